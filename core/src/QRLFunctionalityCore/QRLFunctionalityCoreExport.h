@@ -1,0 +1,4 @@
+#pragma once
+// Symbols marked with this macro form the library's interface; everything
+// else is hidden (the library builds with -fvisibility=hidden).
+#define QRLFC_EXPORT __attribute__((visibility("default")))

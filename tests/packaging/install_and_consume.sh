@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# install_and_consume.sh BUILD_DIR CONSUMER_SRC [CXXFLAGS]
+set -euo pipefail
+build=$1 src=$2 flags=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+cmake -S "$src" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+      -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/consumer/consumer"
+
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+pcflags=$(pkg-config --cflags --libs QRLFunctionalityCore)
+# shellcheck disable=SC2086
+g++ $flags "$src/main.cpp" -o "$work/consumer-pc" $pcflags
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/consumer-pc"
+echo "install and consume: ok"

@@ -12,7 +12,7 @@ for lib in "$@"; do
     name ~ /QRL/ { next }
     name ~ /^(_init|_fini|_edata|_end|__bss_start)$/ { next }
     type ~ /^[WwVvu]$/ && name ~ /(std::|boost::|__gnu_cxx::)/ { next }
-    name ~ /^(IsValidSid|GetLengthSid|ConvertStringSidToSidA|ConvertSidToStringSidA|AllocateAndInitializeSid|FreeSid|LocalFree|IsWellKnownSid|DllMain)$/ { next }
+    name ~ /^(IsValidSid|GetLengthSid|ConvertStringSidToSidA|ConvertSidToStringSidA|AllocateAndInitializeSid|FreeSid|LocalFree|IsWellKnownSid|DllMain)(\(|$)/ { next }
     name ~ /^win_/ { next }
     { print type, name }')
   if [ -n "$bad" ]; then

@@ -1,0 +1,28 @@
+#pragma once
+// Opening files by the agent's path text, with the open flags of the
+// agent's Windows runtime.
+
+#include <QRLCommon/QRLCommonExport.h>
+
+namespace QRL {
+
+// The open flags keep their Windows runtime values (_O_BINARY and so on),
+// so the agent's flag combinations mean the same on every platform; openU
+// translates them.
+inline constexpr int QRL_O_RDONLY = 0x0000;  // _O_RDONLY
+inline constexpr int QRL_O_WRONLY = 0x0001;  // _O_WRONLY
+inline constexpr int QRL_O_APPEND = 0x0008;  // _O_APPEND
+inline constexpr int QRL_O_CREAT = 0x0100;   // _O_CREAT
+inline constexpr int QRL_O_TRUNC = 0x0200;   // _O_TRUNC
+inline constexpr int QRL_O_EXCL = 0x0400;    // _O_EXCL
+inline constexpr int QRL_O_BINARY = 0x8000;  // _O_BINARY: no text translation
+
+// Opens path (UTF-8 text, used as it is) with the QRL_O_* flags above and
+// the permission mode of a created file (the umask applies). The descriptor
+// is never inherited by child processes. Returns the descriptor, or -1 with
+// errno set; EINVAL for a null path, for a flag bit not listed above, and
+// for QRL_O_TRUNC without QRL_O_WRONLY (which would empty a file opened for
+// reading).
+QRL_COMMON_EXPORT int openU(const char* path, int flags, int mode);
+
+}  // namespace QRL

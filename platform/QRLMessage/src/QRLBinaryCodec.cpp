@@ -1,0 +1,504 @@
+// The binary form of messages and subtrees, and deep copies.
+//
+// Container (little-endian): "QRLB", container version (2 bytes), form flags
+// (2 bytes), agent format version (4 bytes), payload length L (4 bytes), the
+// payload, and a CRC-32 over everything before it. The payload is the header
+// block (whole-message form only) followed by the nodes in pre-order.
+
+#include <QRLMessage/QRLMsg.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QRLCodec.h"
+#include "QRLNode.h"
+
+namespace QRL {
+namespace detail {
+namespace {
+
+const unsigned char kMagic[4] = {'Q', 'R', 'L', 'B'};
+
+// Flags byte of a node in the payload.
+enum : std::uint8_t {
+  kBinId = 1u << 0,
+  kBinName = 1u << 1,
+  kBinNamespace = 1u << 2,
+  kBinStampIds = 1u << 3,
+  kBinStampNames = 1u << 4,
+  kBinValue = 1u << 5,
+  kBinChildren = 1u << 6,
+};
+
+// Output sinks: the dry pass counts, the second pass writes. The encoder is
+// the same template for both, so the sizes always agree.
+struct SizeSink {
+  std::size_t n = 0;
+  void u8(std::uint8_t) { ++n; }
+  void raw(const void*, std::size_t k) { n += k; }
+};
+
+struct WriteSink {
+  unsigned char* p;
+  void u8(std::uint8_t b) { *p++ = b; }
+  void raw(const void* s, std::size_t k) {
+    if (k) std::memcpy(p, s, k);
+    p += k;
+  }
+};
+
+template <class S>
+void putVarint(S& s, std::uint64_t v) {
+  while (v >= 0x80) {
+    s.u8(static_cast<std::uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  s.u8(static_cast<std::uint8_t>(v));
+}
+
+template <class S>
+void putString(S& s, const std::string& str) {
+  putVarint(s, str.size());
+  s.raw(str.data(), str.size());
+}
+
+template <class S>
+void putLE(S& s, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.u8(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool nameNode(const Node* n) { return n->hasName() && n->extra && !n->extra->name.empty(); }
+
+// One node: flags and fields, then the child count. False for a node the
+// form cannot carry (what the decoder would refuse).
+template <class S>
+bool putNode(S& s, const Node* n) {
+  std::uint8_t f = 0;
+  if (n->hasName()) {
+    if (!nameNode(n) || n->id != 0) return false;
+    f |= kBinName;
+  } else if (n->id != 0) {
+    if (n->id < 0) return false;
+    f |= kBinId;
+  }
+  if (n->elemNs < 0) return false;
+  if (n->elemNs > 0) f |= kBinNamespace;
+  bool byName = false;
+  if (n->hasStamp()) {
+    byName = (n->flags & kStampByName) != 0;
+    if (byName) {
+      if (!n->extra || n->extra->stampType.empty()) return false;
+      f |= kBinStampNames;
+    } else {
+      if (n->typeNs < 0 || n->typeId < 0) return false;
+      f |= kBinStampIds;
+    }
+  }
+  if (!n->value.empty()) f |= kBinValue;
+  std::uint32_t children = 0;
+  for (const Node* c = n->firstChild; c; c = c->next) ++children;
+  if (children) f |= kBinChildren;
+
+  s.u8(f);
+  if (f & kBinId) putVarint(s, static_cast<std::uint32_t>(n->id));
+  if (f & kBinName) putString(s, n->extra->name);
+  if (f & kBinNamespace) putVarint(s, static_cast<std::uint32_t>(n->elemNs));
+  if (f & kBinStampIds) {
+    putVarint(s, static_cast<std::uint32_t>(n->typeNs));
+    putVarint(s, static_cast<std::uint32_t>(n->typeId));
+  }
+  if (f & kBinStampNames) {
+    putString(s, n->extra->stampNs);
+    putString(s, n->extra->stampType);
+  }
+  if (f & kBinValue) putString(s, n->value);
+  if (f & kBinChildren) putVarint(s, children);
+  return true;
+}
+
+template <class S>
+bool putHeader(S& s, const Header& h) {
+  s.u8(h.hasTime ? 1 : 0);
+  if (h.hasTime) putLE(s, static_cast<std::uint64_t>(h.time), 8);
+  const std::pair<bool, const std::string*> texts[] = {
+      {h.hasId, &h.id}, {h.hasOrigin, &h.origin}, {h.hasSession, &h.session}};
+  for (const auto& t : texts) {
+    s.u8(t.first ? 1 : 0);
+    if (t.first) putString(s, *t.second);
+  }
+  putVarint(s, h.targets.size());
+  for (const std::string& t : h.targets) {
+    if (t.empty()) return false;
+    putString(s, t);
+  }
+  return true;
+}
+
+// Pre-order walk over the links, so no depth of tree can exhaust the stack.
+template <class S>
+bool putTree(S& s, const Node* root) {
+  const Node* n = root;
+  int depth = 1;
+  for (;;) {
+    if (!putNode(s, n)) return false;
+    if (n->firstChild) {
+      if (++depth > kMaxDepth) return false;
+      n = n->firstChild;
+      continue;
+    }
+    while (n != root && !n->next) {
+      n = n->parent;
+      --depth;
+    }
+    if (n == root) return true;
+    n = n->next;
+  }
+}
+
+template <class S>
+bool putPayload(S& s, const Node* node, const Header* header) {
+  if (header && !putHeader(s, *header)) return false;
+  return putTree(s, node);
+}
+
+// Bounds-checked reader over the payload.
+struct In {
+  const unsigned char* p;
+  const unsigned char* end;
+
+  std::size_t left() const { return static_cast<std::size_t>(end - p); }
+  bool u8(std::uint8_t& v) {
+    if (p == end) return false;
+    v = *p++;
+    return true;
+  }
+  // LEB128 of at most 32 bits in its shortest form.
+  bool varint32(std::uint32_t& v) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (p == end) return false;
+      const std::uint8_t b = *p++;
+      if (i == 4 && b > 0x0F) return false;
+      r |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
+      if (!(b & 0x80)) {
+        if (b == 0 && i > 0) return false;
+        v = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool positive(std::int32_t& v) {
+    std::uint32_t u;
+    if (!varint32(u) || u == 0 || u > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    v = static_cast<std::int32_t>(u);
+    return true;
+  }
+  bool nonNegative(std::int32_t& v) {
+    std::uint32_t u;
+    if (!varint32(u) || u > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    v = static_cast<std::int32_t>(u);
+    return true;
+  }
+  bool string(std::string& s) {
+    std::uint32_t n;
+    if (!varint32(n) || n > left()) return false;
+    s.assign(reinterpret_cast<const char*>(p), n);
+    p += n;
+    return true;
+  }
+};
+
+std::uint32_t le32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+std::uint16_t le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+bool getHeader(In& in, Header& h) {
+  std::uint8_t b;
+  if (!in.u8(b) || b > 1) return false;
+  if (b) {
+    if (in.left() < 8) return false;
+    std::uint64_t t = std::uint64_t(le32(in.p)) | std::uint64_t(le32(in.p + 4)) << 32;
+    in.p += 8;
+    h.hasTime = true;
+    h.time = static_cast<std::int64_t>(t);
+  }
+  const std::pair<bool*, std::string*> texts[] = {
+      {&h.hasId, &h.id}, {&h.hasOrigin, &h.origin}, {&h.hasSession, &h.session}};
+  for (const auto& t : texts) {
+    if (!in.u8(b) || b > 1) return false;
+    if (b) {
+      if (!in.string(*t.second)) return false;
+      *t.first = true;
+    }
+  }
+  std::uint32_t count;
+  if (!in.varint32(count) || count > in.left()) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string t;
+    if (!in.string(t) || t.empty()) return false;
+    h.targets.push_back(std::move(t));
+  }
+  return targetsValid(h.targets);
+}
+
+bool getNode(In& in, Node* n, std::uint32_t& children) {
+  std::uint8_t f;
+  if (!in.u8(f) || (f & 0x80)) return false;
+  if ((f & kBinId) && (f & kBinName)) return false;
+  if ((f & kBinStampIds) && (f & kBinStampNames)) return false;
+  if ((f & kBinId) && !in.positive(n->id)) return false;
+  if (f & kBinName) {
+    std::string name;
+    if (!in.string(name) || !setNodeName(*n, name)) return false;
+  }
+  if ((f & kBinNamespace) && !in.positive(n->elemNs)) return false;
+  if (f & kBinStampIds) {
+    if (!in.nonNegative(n->typeNs) || !in.nonNegative(n->typeId)) return false;
+    n->flags |= kHasStamp;
+  }
+  if (f & kBinStampNames) {
+    std::string ns, type;
+    if (!in.string(ns) || !in.string(type) || !setNodeStamp(n, std::move(ns), std::move(type)))
+      return false;
+  }
+  if ((f & kBinValue) && (!in.string(n->value) || n->value.empty())) return false;
+  children = 0;
+  // Each node takes at least one byte, so a larger count cannot be true.
+  if ((f & kBinChildren) && (!in.varint32(children) || children == 0 || children > in.left()))
+    return false;
+  return true;
+}
+
+struct Frame {
+  Node* node;
+  std::uint32_t left;
+};
+
+bool getTree(In& in, Tree& out) {
+  std::uint32_t children;
+  if (!getNode(in, out.root, children)) return false;
+  std::vector<Frame> stack;
+  if (children) stack.push_back({out.root, children});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.left == 0) {
+      stack.pop_back();
+      continue;
+    }
+    --top.left;
+    // The child sits one level below every node on the stack.
+    if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+    Node* c = out.pool.alloc();
+    appendChild(top.node, c);
+    if (!getNode(in, c, children)) return false;
+    if (children) stack.push_back({c, children});
+  }
+  return true;
+}
+
+}  // namespace
+
+bool targetsValid(const std::vector<std::string>& targets) {
+  for (const std::string& t : targets)
+    if (t.empty()) return false;
+  if (targets.size() < 2) return true;
+  std::vector<const std::string*> sorted;
+  sorted.reserve(targets.size());
+  for (const std::string& t : targets) sorted.push_back(&t);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const std::string* a, const std::string* b) { return *a < *b; });
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (*sorted[i] == *sorted[i - 1]) return false;
+  return true;
+}
+
+bool setNodeStamp(Node* n, std::string&& ns, std::string&& type) {
+  if (!isValidName(type) || (!ns.empty() && !isValidName(ns))) return false;
+  // Names that both resolve are the stamp by ids, as when stamped by name.
+  const int nsId = ns.empty() ? 0 : QRLDefaultMap::findNSName(ns);
+  const int typeId = QRLDefaultMap::findTypeName(type);
+  n->flags |= kHasStamp;
+  if ((ns.empty() || nsId > 0) && typeId > 0) {
+    n->typeNs = nsId;
+    n->typeId = typeId;
+    return true;
+  }
+  NodeExtra& x = n->ensureExtra();
+  x.stampNs = std::move(ns);
+  x.stampType = std::move(type);
+  n->flags |= kStampByName;
+  return true;
+}
+
+bool binarySize(const Node* node, const Header* header, std::size_t& size) {
+  SizeSink s;
+  if (!node || !putPayload(s, node, header)) return false;
+  const std::size_t total = kBinaryHeadSize + s.n + kBinaryTailSize;
+  if (total > static_cast<std::size_t>(INT_MAX)) return false;
+  size = total;
+  return true;
+}
+
+void binaryWrite(const Node* node, const Header* header, char* out, std::size_t size) {
+  unsigned char* base = reinterpret_cast<unsigned char*>(out);
+  const std::size_t payload = size - kBinaryHeadSize - kBinaryTailSize;
+  WriteSink s{base};
+  s.raw(kMagic, 4);
+  putLE(s, kContainerVersion, 2);
+  putLE(s, header ? kFormHeader : kFormSubtree, 2);
+  putLE(s, static_cast<std::uint32_t>(QRL_MESSAGE_VERSION), 4);
+  putLE(s, payload, 4);
+  putPayload(s, node, header);
+  const uLong crc = crc32(0L, base, static_cast<uInt>(kBinaryHeadSize + payload));
+  putLE(s, crc, 4);
+}
+
+bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
+  if (!data || size < kBinaryHeadSize + kBinaryTailSize || size > static_cast<std::size_t>(INT_MAX))
+    return false;
+  if (std::memcmp(data, kMagic, 4) != 0) return false;
+  if (le16(data + 4) != kContainerVersion) return false;
+  const std::uint16_t form = le16(data + 6);
+  if (form != kFormHeader && form != kFormSubtree) return false;
+  if (le32(data + 8) != static_cast<std::uint32_t>(QRL_MESSAGE_VERSION)) return false;
+  const std::size_t payload = le32(data + 12);
+  if (payload != size - kBinaryHeadSize - kBinaryTailSize) return false;
+  const std::size_t covered = kBinaryHeadSize + payload;
+  if (crc32(0L, data, static_cast<uInt>(covered)) != le32(data + covered)) return false;
+
+  In in{data + kBinaryHeadSize, data + covered};
+  if (form == kFormHeader && !getHeader(in, out.header)) return false;
+  if (!getTree(in, out)) return false;
+  return in.p == in.end;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The subtree form of node (or the whole-message form with header) in a
+// malloc buffer.
+int encodeAlloc(const detail::Node* node, const detail::Header* header, char** buffer,
+                int* size) {
+  if (!node || !buffer || !size) return -1;
+  std::size_t need;
+  if (!detail::binarySize(node, header, need)) return -1;
+  char* p = static_cast<char*>(std::malloc(need));
+  if (!p) return -1;
+  detail::binaryWrite(node, header, p, need);
+  *buffer = p;
+  *size = static_cast<int>(need);
+  return 0;
+}
+
+std::unique_ptr<detail::Tree> decode(const char* bytes, int length) {
+  if (!bytes || length <= 0) return nullptr;
+  std::unique_ptr<detail::Tree> t(new detail::Tree);
+  if (!detail::binaryDecode(reinterpret_cast<const unsigned char*>(bytes),
+                            static_cast<std::size_t>(length), *t))
+    return nullptr;
+  return t;
+}
+
+}  // namespace
+
+QRLMessage* QRLBinary::copy(bool withHeader) const {
+  try {
+    std::unique_ptr<detail::Tree> t(new detail::Tree);
+    detail::Node* root = detail::copySubtree(tree().root, *t);
+    t->pool.release(t->root);
+    t->root = root;
+    if (withHeader) t->header = tree().header;
+    QRLBinary* m = new QRLBinary;
+    m->replaceTree(std::move(t));
+    return m;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+int QRLBinary::serialize(char* buffer, int* size, const QRLMessageIterator* it) const {
+  if (!size) return -1;
+  const detail::Node* node = tree().root;
+  const detail::Header* header = &tree().header;
+  if (it) {
+    node = detail::ownNode(this, it);
+    header = nullptr;
+    if (!node) return -1;
+  }
+  std::size_t need;
+  if (!detail::binarySize(node, header, need)) return -1;
+  if (!buffer || *size < 0 || static_cast<std::size_t>(*size) < need) {
+    *size = static_cast<int>(need);
+    return -2;
+  }
+  detail::binaryWrite(node, header, buffer, need);
+  *size = static_cast<int>(need);
+  return 0;
+}
+
+int QRLBinary::serialize(char** buffer, int* size, const QRLMessageIterator* it,
+                         int version) const {
+  if (version != QRL_MESSAGE_VERSION) return -1;
+  if (!it) return encodeAlloc(tree().root, &tree().header, buffer, size);
+  const detail::Node* node = detail::ownNode(this, it);
+  if (!node) return -1;
+  return encodeAlloc(node, nullptr, buffer, size);
+}
+
+int QRLBinary::init(const char* bytes, int size) {
+  try {
+    std::unique_ptr<detail::Tree> t = decode(bytes, size);
+    if (!t) return -1;
+    replaceTree(std::move(t));
+    return 0;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+QRLMessage* QRLMsgFactory::createNew(const char* bytes, int length) {
+  try {
+    std::unique_ptr<detail::Tree> t = decode(bytes, length);
+    if (!t) return nullptr;
+    QRLBinary* m = new QRLBinary;
+    m->replaceTree(std::move(t));
+    return m;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+int QRLBinaryIterator::serializeFromChild(char** buffer, int* length) const {
+  if (!msg_) return -1;
+  return encodeAlloc(cur_, nullptr, buffer, length);
+}
+
+int QRLBinaryIterator::deserializeToChild(const char* data, int length) {
+  if (!msg_ || !cur_) return -1;
+  try {
+    std::unique_ptr<detail::Tree> t = decode(data, length);
+    if (!t) return -1;
+    detail::appendChild(cur_, detail::copySubtree(t->root, msg_->tree()));
+    return 0;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+}  // namespace QRL

@@ -1,0 +1,69 @@
+#pragma once
+// Internal: the binary and text forms of message trees. Decoders take
+// outside input: they build into a fresh tree and report failure by
+// returning false, so callers swap the result in only on success.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QRLMessage/QRLMsg.h>
+
+#include "QRLNode.h"
+
+namespace QRL {
+namespace detail {
+
+// Deepest nesting of nodes (the root is level 1) that the forms carry. The
+// encoders refuse deeper trees so they never write what cannot be read.
+constexpr int kMaxDepth = 1024;
+// Largest text the parser accepts, and the writers produce.
+constexpr std::size_t kMaxTextSize = std::size_t(256) << 20;
+
+// Binary container layout.
+constexpr std::size_t kBinaryHeadSize = 16;  // magic, versions, flags, length
+constexpr std::size_t kBinaryTailSize = 4;   // CRC-32
+constexpr std::uint16_t kContainerVersion = 1;
+constexpr std::uint16_t kFormHeader = 1u << 0;   // whole message: header block present
+constexpr std::uint16_t kFormSubtree = 1u << 1;  // one subtree, no header
+
+// Exact size of the encoding of node's subtree, with header's block when it
+// is not null (the whole-message form) and as the subtree form otherwise.
+// False when the tree is too deep, too large for an int, or holds a node
+// that the form cannot represent.
+bool binarySize(const Node* node, const Header* header, std::size_t& size);
+// Writes exactly `size` bytes (as computed by binarySize for the same tree).
+void binaryWrite(const Node* node, const Header* header, char* out, std::size_t size);
+// Decodes either container form into out (a fresh tree): the node becomes
+// out.root; the header block, when present, becomes out.header.
+bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out);
+
+// Shared by both decoders, so they build the stamps that stamping by name
+// builds: names that both resolve become the stamp by ids. Node names go
+// through setNodeName of the tree model for the same reason.
+// Names that no stamp can carry are refused.
+bool setNodeStamp(Node* n, std::string&& ns, std::string&& type);
+// Targets are non-empty and distinct, as addTarget keeps them.
+bool targetsValid(const std::vector<std::string>& targets);
+
+// The whole message (prolog, envelope with the header, root element) when
+// header is not null, else node's element text. indent "" is compact; any
+// other indent (blanks only) is one indent unit per level, one element per
+// line.
+bool textWrite(const Node* node, const Header* header, const std::string& indent,
+               std::string& out);
+// Parses a whole-message text into out (a fresh tree).
+bool textParseMessage(const char* text, std::size_t size, Tree& out);
+// Parses one element text into out.root (of a fresh tree).
+bool textParseElement(const char* text, std::size_t size, Tree& out);
+
+// The node it stands on when it is a cursor of msg, else null.
+inline const Node* ownNode(const QRLBinary* msg, const QRLMessageIterator* it) {
+  const QRLBinaryIterator* bi = dynamic_cast<const QRLBinaryIterator*>(it);
+  if (!bi || bi->binary() != msg) return nullptr;
+  return bi->node();
+}
+
+}  // namespace detail
+}  // namespace QRL

@@ -1,0 +1,58 @@
+#include <QRLCommon/QRLLog.h>
+#include <QRLCommon/QRLStrings.h>
+#include <QRLFunctionalityCore/QRLProperty.h>
+#include <QRLMessage/QRLMessageContainers.h>
+
+#include <string>
+#include <vector>
+
+namespace QRL {
+
+namespace {
+
+const int kOperationId = 1638;
+const int kNameId = 1026;
+const int kValueItemId = 1018;
+
+// The line under which the agent's logs have always filed this report.
+const int kNullPropertyLine = 30;
+
+typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
+typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
+
+}  // namespace
+
+int QRLNamedOpStrListProperty::Reader::operator()(const QRLMessageIterator& it,
+                                                  QRLNamedOpStrListProperty& p) const {
+  // A missing code is no error: the property keeps its own.
+  it.getValue(p.operation, kOperationId);
+  if (it.getValue(p.name, kNameId) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kValueItemId, false);
+  return values(it, p.get()) == 0 ? 0 : -1;
+}
+
+int QRLNamedOpStrListProperty::Writer::operator()(QRLMessageIterator& it,
+                                                  const QRLNamedOpStrListProperty& p) const {
+  if (p.operation != -1) {
+    const int result = it.putValue(p.operation, kOperationId);
+    if (result != 0) return result;
+  }
+  const int result = it.putValue(p.name, kNameId);
+  if (result != 0) return result;
+  return makeListWriter(Base64Writer(), kValueItemId)(it, p.get());
+}
+
+bool QRLLessNamedOpStrListPropertyPtr::operator()(
+    boost::shared_ptr<QRLNamedOpStrListProperty> a,
+    boost::shared_ptr<QRLNamedOpStrListProperty> b) const {
+  if (!a || !b) {
+    const QRLFunctionName function = qrlFunctionName(__PRETTY_FUNCTION__);
+    QRL::abort("QRLFunctionalityCore", __FILE__, kNullPropertyLine, function, function);
+    // The report may return: keep a strict weak order without touching the
+    // null.
+    return !a && b;
+  }
+  return compareNoCase(a->name, b->name, -1) < 0;
+}
+
+}  // namespace QRL

@@ -1,0 +1,185 @@
+#include <QRLCommon/QRLError.h>
+#include <QRLCommon/QRLStrings.h>
+#include <QRLFunctionalityCore/QRLDirRealm.h>
+#include <QRLMessage/QRLMessageContainers.h>
+
+#include <string>
+#include <vector>
+
+namespace QRL {
+
+namespace {
+
+// Element ids.
+constexpr int kName = 1026;
+constexpr int kDomain = 1374;
+constexpr int kLoginRealm = 1957;
+constexpr int kLogin = 1630;
+constexpr int kHost = 1687;
+constexpr int kPort = 1704;
+constexpr int kBaseDN = 1958;
+constexpr int kEntryDN = 1959;
+constexpr int kDn = 1928;
+constexpr int kAttributeItem = 1918;
+constexpr int kValueItem = 1018;
+
+constexpr int kDirectoryRealmType = 1;
+
+typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
+typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
+
+int readBase64(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& field, int id) {
+  std::string text;
+  if (it.getValueBase64(text, id) != 0) return -1;
+  field.set(text);
+  return 0;
+}
+
+}  // namespace
+
+// Built after the directory controls and their identifiers.
+QRL_REGISTER_DERIVED_PARSER(g_dirRealmRegistration, false, QRLDirRealm, QRLRealm);
+
+// ---------------------------------------------------------------------------
+// QRLDirRealm::LoginType
+
+int QRLDirRealm::LoginType::Reader::operator()(const QRLMessageIterator& it, LoginType& l) const {
+  readBase64(it, l.domain, kDomain);
+  readBase64(it, l.name, kName);
+  QRLGUID id;
+  if (it.getObject(id, kLoginRealm) == 0) l.realm.set(id);
+  return 0;
+}
+
+int QRLDirRealm::LoginType::Writer::operator()(QRLMessageIterator& it, const LoginType& l) const {
+  if (l.domain.isSet()) it.putValueBase64(l.domain.get(), kDomain);
+  if (l.name.isSet()) it.putValueBase64(l.name.get(), kName);
+  if (l.realm.isSet()) it.putObject(l.realm.get(), kLoginRealm);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLDirRealm
+
+QRLDirRealm::QRLDirRealm() : QRLRealm(), host(), port(0), baseDN(), entryDN(), login() {
+  type = kDirectoryRealmType;
+}
+
+QRLDirRealm::QRLDirRealm(const QRLDirRealm& o)
+    : QRLRealm(o),
+      host(o.host),
+      port(o.port),
+      baseDN(o.baseDN),
+      entryDN(o.entryDN),
+      login(o.login) {}
+
+QRLDirRealm& QRLDirRealm::operator=(const QRLDirRealm& o) {
+  QRLRealm::operator=(o);
+  host = o.host;
+  port = o.port;
+  baseDN = o.baseDN;
+  entryDN = o.entryDN;
+  login = o.login;
+  return *this;
+}
+
+QRLDirRealm::~QRLDirRealm() {}
+
+bool QRLDirRealm::isValid() const {
+  if (host.empty()) return false;
+  if (port == 0) return false;
+  if (entryDN.size() < baseDN.size()) return false;
+  return compareNoCase(baseDN, entryDN.substr(entryDN.size() - baseDN.size()), -1) == 0;
+}
+
+int QRLDirRealm::set(const QRLRealm& other) {
+  const QRLDirRealm* const dir = dynamic_cast<const QRLDirRealm*>(&other);
+  if (dir == nullptr) {
+    setErrorMessage("Invalid realm type");
+    return -1;
+  }
+  if (!dir->isValid()) {
+    setErrorMessage("Invalid realm parameters");
+    return -1;
+  }
+  // The last check: it changes only the name, and only when it succeeds.
+  const int result = QRLRealm::set(other);
+  if (result != 0) return result;
+  host = dir->host;
+  baseDN = dir->baseDN;
+  entryDN = dir->entryDN;
+  port = dir->port;
+  login = dir->login;
+  if (!login.realm.isSet()) login.realm.set(dir->id);
+  return 0;
+}
+
+int QRLDirRealm::Reader::operator()(const QRLMessageIterator& it, QRLDirRealm& r) const {
+  // A missing login keeps the one held; reading a present one never fails.
+  it.getObject(r.login, kLogin);
+  if (it.getObject(static_cast<QRLRealm&>(r), QRLRealm::Reader(), 0) != 0) return -1;
+  if (r.type != kDirectoryRealmType) return -1;
+  if (it.getValue(r.host, kHost) != 0 || r.host.empty()) return -1;
+  if (it.getValue(r.port, kPort) != 0 || r.port == 0) return -1;
+  if (it.getValue(r.baseDN, kBaseDN) != 0) return -1;
+  if (it.getValue(r.entryDN, kEntryDN) != 0) return -1;
+  return r.isValid() ? 0 : -1;
+}
+
+int QRLDirRealm::Writer::operator()(QRLMessageIterator& it, const QRLDirRealm& r) const {
+  if (!r.isValid()) return -1;
+  it.putObject(r.login, kLogin);
+  if (it.putObject(static_cast<const QRLRealm&>(r), QRLRealm::Writer(), 0) != 0) return -1;
+  if (it.putValue(r.host, kHost) != 0) return -1;
+  if (it.putValue(r.port, kPort) != 0) return -1;
+  if (it.putValue(r.baseDN, kBaseDN) != 0) return -1;
+  return it.putValue(r.entryDN, kEntryDN);
+}
+
+// ---------------------------------------------------------------------------
+// QRLDirMod
+
+QRLDirMod::QRLDirMod() : QRLNamedOpStrListProperty() {}
+
+QRLDirMod::QRLDirMod(const QRLNamedOpStrListProperty& p) : QRLNamedOpStrListProperty(p) {}
+
+QRLDirMod::QRLDirMod(const QRLDirMod& o) : QRLNamedOpStrListProperty(o) {}
+
+QRLDirMod& QRLDirMod::operator=(const QRLDirMod& o) {
+  QRLNamedOpStrListProperty::operator=(o);
+  return *this;
+}
+
+QRLDirMod::~QRLDirMod() {}
+
+// ---------------------------------------------------------------------------
+// QRLDirAttribute and QRLDirEntry
+
+QRLDirAttribute::QRLDirAttribute(const std::string& n)
+    : QRLProperty<std::vector<std::string> >(), name(n) {}
+
+int QRLDirAttributeReader::operator()(const QRLMessageIterator& it, QRLDirAttribute& a) const {
+  if (it.getValue(a.name, kName) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kValueItem, false);
+  return values(it, a.get()) == 0 ? 0 : -1;
+}
+
+int QRLDirAttributeWriter::operator()(QRLMessageIterator& it, const QRLDirAttribute& a) const {
+  it.putValue(a.name, kName);
+  makeListWriter(Base64Writer(), kValueItem)(it, a.get());
+  return 0;
+}
+
+int QRLDirEntry::Reader::operator()(const QRLMessageIterator& it, QRLDirEntry& e) const {
+  if (it.getValue(e.dn, kDn) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<QRLDirAttributeReader> > items(kAttributeItem,
+                                                                              false);
+  return it.getObject(e.attributes, items, 0) == 0 ? 0 : -1;
+}
+
+int QRLDirEntry::Writer::operator()(QRLMessageIterator& it, const QRLDirEntry& e) const {
+  if (it.putValue(e.dn, kDn) != 0) return -1;
+  return it.putObject(e.attributes, makeListWriter(QRLDirAttributeWriter(), kAttributeItem), 0);
+}
+
+}  // namespace QRL

@@ -1,0 +1,284 @@
+#include <QRLCommon/QRLError.h>
+#include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLMessage/QRLMessageContainers.h>
+
+#include <string>
+
+namespace QRL {
+
+namespace {
+
+// Element ids.
+constexpr int kName = 1026;
+constexpr int kDomain = 1374;
+constexpr int kRealm = 1957;
+constexpr int kRealmId = 1010;
+constexpr int kRealmType = 1007;
+constexpr int kReadOnly = 2116;
+constexpr int kProtocol = 1195;
+constexpr int kAddress = 1687;
+constexpr int kPort = 1704;
+constexpr int kSecret = 1032;
+constexpr int kCredentials = 1630;
+constexpr int kGroupItem = 1029;
+constexpr int kNames1737Item = 1737;
+constexpr int kNames2121Item = 2121;
+constexpr int kAttributes = 1307;
+constexpr int kAttributeItem = 1918;
+constexpr int kAlternateAttributeItem = 1930;
+
+// Used by the functions below rather than protocolAgent, which another
+// unit's start-up may reach before this unit's strings are built.
+constexpr char kProtocolAgent[] = "agent";
+constexpr char kDefaultProtocol[] = "SSL";
+constexpr int kDefaultPort = 4434;
+
+// A realm id from its second half, n in the top byte.
+constexpr QRLGUID wellKnownRealm(std::int64_t n) { return QRLGUID(0, n << 56); }
+
+QRLConnectionInfo agentConnectionInfo(const char* address) {
+  QRLConnectionInfo info;
+  info.protocol = kProtocolAgent;
+  info.address = address;
+  return info;
+}
+
+int readBase64(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& field, int id) {
+  std::string text;
+  if (it.getValueBase64(text, id) != 0) return -1;
+  field.set(text);
+  return 0;
+}
+
+int attributeItemId(bool alternateItems) {
+  return alternateItems ? kAlternateAttributeItem : kAttributeItem;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Statics, in load order.
+
+QRL_DEFINE_DERIVED_REGISTRY(QRLRealm);
+QRL_REGISTER_DERIVED_PARSER(g_realmRegistration, true, QRLRealm);
+
+const QRLGUID QRLRealm::autoRealmID = wellKnownRealm(7);
+const QRLGUID QRLRealm::internalRealmID = wellKnownRealm(6);
+const QRLGUID QRLRealm::sqlRealmID = wellKnownRealm(5);
+const QRLGUID QRLRealm::externalSystemRealmID = wellKnownRealm(4);
+const QRLGUID QRLRealm::foreignSecurityPrincipalRealmID = wellKnownRealm(3);
+const QRLGUID QRLRealm::sessionRealmID = wellKnownRealm(2);
+const QRLGUID QRLRealm::systemRealmID;
+
+const std::string QRLAgentConnectionInfo::protocolAgent = kProtocolAgent;
+
+// ---------------------------------------------------------------------------
+// QRLAuthName
+
+QRLAuthName::QRLAuthName() : name(), domain(), realm() {}
+
+QRLAuthName::QRLAuthName(const std::string& n, const std::string& d) : name(n), domain(), realm() {
+  if (!d.empty()) domain.set(d);
+}
+
+bool QRLAuthName::operator==(const QRLAuthName& o) const {
+  return name == o.name && domain == o.domain;
+}
+
+bool QRLAuthName::operator<(const QRLAuthName& o) const {
+  // An unset domain and one set to "" hold the same text; the flags break
+  // that tie so that neither name hides the other in a set.
+  if (domain.get() != o.domain.get()) return domain.get() < o.domain.get();
+  if (domain.isSet() != o.domain.isSet()) return !domain.isSet();
+  if (name.get() != o.name.get()) return name.get() < o.name.get();
+  return !name.isSet() && o.name.isSet();
+}
+
+int QRLAuthName::Reader::operator()(const QRLMessageIterator& it, QRLAuthName& n) const {
+  readBase64(it, n.name, kName);
+  readBase64(it, n.domain, kDomain);
+  return it.getObject(n.realm, kRealm);
+}
+
+int QRLAuthName::Writer::operator()(QRLMessageIterator& it, const QRLAuthName& n) const {
+  if (n.domain.isSet()) it.putValueBase64(n.domain.get(), kDomain);
+  if (n.name.isSet()) it.putValueBase64(n.name.get(), kName);
+  return it.putObject(n.realm, kRealm);
+}
+
+// ---------------------------------------------------------------------------
+// QRLRealm
+
+QRLRealm::QRLRealm() : id(), type(0), name(), readOnly(false) {}
+
+QRLRealm::QRLRealm(const QRLRealm& o)
+    : id(o.id), type(o.type), name(o.name), readOnly(o.readOnly) {}
+
+QRLRealm& QRLRealm::operator=(const QRLRealm& o) {
+  id = o.id;
+  type = o.type;
+  name = o.name;
+  readOnly = o.readOnly;
+  return *this;
+}
+
+QRLRealm::~QRLRealm() {}
+
+int QRLRealm::set(const QRLRealm& other) {
+  if (type != other.type || id != other.id || readOnly || other.readOnly) {
+    setErrorMessage("Couldn't change read-only parameters");
+    return -1;
+  }
+  name = other.name;
+  return 0;
+}
+
+int QRLRealm::Reader::operator()(const QRLMessageIterator& it, QRLRealm& r) const {
+  // A missing or bad id leaves the id as it was.
+  it.getObject(r.id, kRealmId);
+  if (it.getValue(r.name, kName) != 0) return -1;
+  r.readOnly = it.seekPresence(kReadOnly) == 0;
+  return it.getValue(r.type, kRealmType);
+}
+
+int QRLRealm::Writer::operator()(QRLMessageIterator& it, const QRLRealm& r) const {
+  if (r.readOnly) it.putChild(kReadOnly);
+  if (it.putValue(r.name, kName) != 0) return -1;
+  if (it.putValue(r.type, kRealmType) != 0) return -1;
+  it.putObject(r.id, kRealmId);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLConnectionInfo
+
+QRLConnectionInfo::QRLConnectionInfo() : QRLConnectivityInfo(), credentials(), secret() {}
+
+QRLConnectionInfo::QRLConnectionInfo(const std::string& addr, const std::string& user,
+                                     const std::string& s)
+    : QRLConnectivityInfo(kDefaultProtocol, addr, kDefaultPort),
+      credentials(user, std::string()),
+      secret(s) {}
+
+QRLConnectionInfo::QRLConnectionInfo(const std::string& addr, const std::string& user,
+                                     const std::string& s, const QRLGUID& realmId)
+    : QRLConnectionInfo(addr, user, s) {
+  credentials.realm = realmId;
+}
+
+QRLConnectionInfo::QRLConnectionInfo(const QRLConnectionInfo& o)
+    : QRLConnectivityInfo(o), credentials(o.credentials), secret(o.secret) {}
+
+QRLConnectionInfo& QRLConnectionInfo::operator=(const QRLConnectionInfo& o) {
+  QRLConnectivityInfo::operator=(o);
+  credentials = o.credentials;
+  secret = o.secret;
+  return *this;
+}
+
+QRLConnectionInfo::~QRLConnectionInfo() {}
+
+bool QRLConnectionInfo::operator==(const QRLConnectionInfo& o) const {
+  return QRLConnectivityInfo::operator==(o) && credentials == o.credentials && secret == o.secret;
+}
+
+bool QRLConnectionInfo::operator<(const QRLConnectionInfo& o) const {
+  if (QRLConnectivityInfo::operator<(o)) return true;
+  if (o.QRLConnectivityInfo::operator<(*this)) return false;
+  if (credentials < o.credentials) return true;
+  if (o.credentials < credentials) return false;
+  return secret < o.secret;
+}
+
+int QRLConnectionInfo::Reader::operator()(const QRLMessageIterator& it,
+                                          QRLConnectionInfo& c) const {
+  it.getValue(c.protocol, kProtocol);
+  it.getObject(c.credentials, kCredentials);
+  it.getValueBase64(c.secret, kSecret);
+  it.getValue(c.port, kPort);
+  return it.getValue(c.address, kAddress);
+}
+
+int QRLConnectionInfo::Writer::operator()(QRLMessageIterator& it,
+                                          const QRLConnectionInfo& c) const {
+  if (c.address.empty()) return -1;
+  if (!c.protocol.empty()) it.putValue(c.protocol, kProtocol);
+  if (c.port != 0) it.putValue(c.port, kPort);
+  if (!c.secret.empty()) it.putValueBase64(c.secret, kSecret);
+  it.putObject(c.credentials, kCredentials);
+  return it.putValue(c.address, kAddress);
+}
+
+// ---------------------------------------------------------------------------
+// QRLAgentConnectionInfo
+
+QRLAgentConnectionInfo::QRLAgentConnectionInfo(const QRLEID& eid) : QRLConnectionInfo() {
+  protocol = kProtocolAgent;
+  address = eid.toString();
+}
+
+QRLAgentConnectionInfo::QRLAgentConnectionInfo(const QRLAgentConnectionInfo& o)
+    : QRLConnectionInfo(o) {}
+
+QRLAgentConnectionInfo& QRLAgentConnectionInfo::operator=(const QRLAgentConnectionInfo& o) {
+  QRLConnectionInfo::operator=(o);
+  return *this;
+}
+
+QRLAgentConnectionInfo::~QRLAgentConnectionInfo() {}
+
+const QRLConnectionInfo& QRLAgentConnectionInfo::masterConnectionInfo() {
+  // Built whole on the first call; the language serialises concurrent
+  // first calls, and nothing writes to it afterwards.
+  static const QRLConnectionInfo info = agentConnectionInfo("master");
+  return info;
+}
+
+const QRLConnectionInfo& QRLAgentConnectionInfo::localConnectionInfo() {
+  static const QRLConnectionInfo info = agentConnectionInfo("local");
+  return info;
+}
+
+// ---------------------------------------------------------------------------
+// QRLSecurityPrincipal
+
+QRLSecurityPrincipal::Reader::Reader() : alternateItems(false) {}
+QRLSecurityPrincipal::Reader::Reader(bool alternate) : alternateItems(alternate) {}
+
+int QRLSecurityPrincipal::Reader::operator()(const QRLMessageIterator& it,
+                                             QRLSecurityPrincipal& p) const {
+  int result = it.getObject(p.groups, makeListReader(p.groups, kGroupItem, false), 0);
+  if (result != 0) return result;
+  result = it.getObject(p.names1737, makeListReader(p.names1737, kNames1737Item, false), 0);
+  if (result != 0) return result;
+  result = it.getObject(p.names2121, makeListReader(p.names2121, kNames2121Item, false), 0);
+  if (result != 0) return result;
+  if (it.seek(kAttributes) == 0) {
+    result = it.getObject(p.attributes,
+                          makeListReader(p.attributes, attributeItemId(alternateItems), false), 0);
+    it.seekUp();
+    if (result != 0) return result;
+  }
+  return it.getObject(static_cast<QRLAuthName&>(p), QRLAuthName::Reader(), 0);
+}
+
+QRLSecurityPrincipal::Writer::Writer() : alternateItems(false) {}
+QRLSecurityPrincipal::Writer::Writer(bool alternate) : alternateItems(alternate) {}
+
+int QRLSecurityPrincipal::Writer::operator()(QRLMessageIterator& it,
+                                             const QRLSecurityPrincipal& p) const {
+  int result = it.putObject(p.groups, makeListWriter(p.groups, kGroupItem), 0);
+  if (result != 0) return result;
+  result = it.putObject(p.names1737, makeListWriter(p.names1737, kNames1737Item), 0);
+  if (result != 0) return result;
+  result = it.putObject(p.names2121, makeListWriter(p.names2121, kNames2121Item), 0);
+  if (result != 0) return result;
+  if (!p.attributes.empty()) {
+    result = it.putObject(
+        p.attributes, makeListWriter(p.attributes, attributeItemId(alternateItems)), kAttributes);
+    if (result != 0) return result;
+  }
+  return it.putObject(static_cast<const QRLAuthName&>(p), QRLAuthName::Writer(), 0);
+}
+
+}  // namespace QRL

@@ -58,7 +58,7 @@ void escape(std::string& out, const std::string& s, char sep = 0) {
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '&': out += "&"; continue;
+      case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;
       case '>': out += "&gt;"; continue;
       case '"': out += "&quot;"; continue;
@@ -152,11 +152,12 @@ struct Writer {
         escape(ns, n->extra->stampNs, ':');
         // A raw "_<id>" type names a type id (one without a name of its
         // own); a stamp name of that form is written escaped.
-        int unused;
-        if (generatedId(n->extra->stampType, unused)) type = "&#x5F;";
-        escape(type, n->extra->stampType.substr(type.empty() ? 0 : 1), ':');
+        int id;
+        const bool looksLikeId = generatedId(n->extra->stampType, id);
+        if (looksLikeId) type = "&#x5F;";
+        escape(type, n->extra->stampType.substr(looksLikeId ? 1 : 0), ':');
       } else {
-        if (n->typeNs < 0 || n->typeId <= 0) return false;
+        if (n->typeNs < 0 || n->typeId < 0) return false;
         if (n->typeNs > 0) escape(ns, nsName(n->typeNs), ':');
         escape(type, typeName(n->typeId), ':');
       }

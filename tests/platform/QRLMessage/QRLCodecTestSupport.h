@@ -152,6 +152,9 @@ inline std::vector<Sample> samples() {
          expectOk(it.seekUp());
          expectOk(it.newChild(1017));
          expectOk(it.setComplexType(999999, 777777));  // ids without names
+         expectOk(it.seekUp());
+         expectOk(it.newChild(1017));
+         expectOk(it.setComplexType(292, 0));
        }},
       {"name-only nodes",
        [](QRLMessage&, QRLMessageIterator& it) {

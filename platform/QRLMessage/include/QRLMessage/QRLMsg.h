@@ -59,8 +59,9 @@ class QRL_MESSAGE_EXPORT QRLMessage {
   // Replaces the content from a text file; -1 and no change on failure.
   virtual int fromTextFile(const std::string& path) = 0;
 
-  // The subtree at it in the subtree binary form. A null buffer (or one
-  // smaller than *size) gives -2 and the needed size in *size.
+  // The subtree at it in the subtree binary form (it null: the whole message
+  // with its header). A null buffer (or one smaller than *size) gives -2 and
+  // the needed size in *size.
   virtual int serialize(char* buffer, int* size, const QRLMessageIterator* it) const = 0;
   // it null: the whole message with its header. The buffer comes from malloc.
   virtual int serialize(char** buffer, int* size, const QRLMessageIterator* it,

@@ -1,0 +1,93 @@
+#pragma once
+// Shared checks of the fuzz targets. A failed check aborts, so libFuzzer
+// keeps the input that caused it.
+
+#include <QRLMessage/QRLMsg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "QRLNode.h"
+
+namespace fuzz {
+
+inline void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b) {
+  if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs != b.typeNs || a.typeId != b.typeId ||
+      a.flags != b.flags || a.value != b.value || a.name() != b.name())
+    return false;
+  if (a.flags & QRL::detail::kStampByName)
+    return a.extra && b.extra && a.extra->stampNs == b.extra->stampNs &&
+           a.extra->stampType == b.extra->stampType;
+  return true;
+}
+
+// Walks both trees side by side over their links (no recursion).
+inline bool sameTree(const QRL::detail::Node* a, const QRL::detail::Node* b) {
+  const QRL::detail::Node* x = a;
+  const QRL::detail::Node* y = b;
+  for (;;) {
+    if (!sameNode(*x, *y)) return false;
+    if (x->firstChild || y->firstChild) {
+      if (!x->firstChild || !y->firstChild) return false;
+      x = x->firstChild;
+      y = y->firstChild;
+      continue;
+    }
+    while (x != a && !x->next) {
+      if (y == b || y->next) return false;
+      x = x->parent;
+      y = y->parent;
+    }
+    if (x == a) return y == b;
+    if (y == b || !y->next) return false;
+    x = x->next;
+    y = y->next;
+  }
+}
+
+inline bool sameHeader(const QRL::detail::Header& a, const QRL::detail::Header& b) {
+  return a.hasTime == b.hasTime && a.time == b.time && a.hasId == b.hasId && a.id == b.id &&
+         a.hasOrigin == b.hasOrigin && a.origin == b.origin && a.hasSession == b.hasSession &&
+         a.session == b.session && a.targets == b.targets;
+}
+
+inline QRL::QRLBinary* binary(QRL::QRLMessage* m) { return dynamic_cast<QRL::QRLBinary*>(m); }
+
+inline std::string wholeBytes(const QRL::QRLMessage* m) {
+  char* buf = nullptr;
+  int n = 0;
+  check(m->serialize(&buf, &n, nullptr, QRL::QRL_MESSAGE_VERSION) == 0, "message does not encode");
+  std::string s(buf, static_cast<std::size_t>(n));
+  std::free(buf);
+  return s;
+}
+
+inline std::string text(const QRL::QRLMessage* m, const std::string& indent) {
+  char* t = m->toText(nullptr, indent, QRL::QRL_MESSAGE_VERSION);
+  check(t != nullptr, "message does not print");
+  std::string s(t);
+  std::free(t);
+  return s;
+}
+
+// A message with a header and a little content, to decode into.
+inline QRL::QRLMessage* host() {
+  QRL::QRLMessage* m = QRL::QRLMsgFactory::createNew();
+  check(m != nullptr, "no message");
+  m->setTime(7);
+  m->addTarget("t");
+  QRL::QRLMessageIterator* it = m->newIterator();
+  it->newChild(1307);
+  it->putValue("host", 1026);
+  delete it;
+  return m;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,370 @@
+#include <QRLFunctionalityCore/QRLProfileSettings.h>
+#include <QRLMessage/QRLMessageContainers.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace QRL {
+
+namespace {
+
+// Element ids.
+constexpr int kInterfaceNumber = 2197;
+constexpr int kInterfaceFlag1 = 2195;
+constexpr int kInterfaceFlag2 = 2299;
+constexpr int kInterfaceFlag3 = 2199;
+constexpr int kInterfaceText1 = 2192;
+constexpr int kInterfaceText2 = 2193;
+constexpr int kInterfaceText3 = 2007;
+constexpr int kInterfaceText4 = 2194;
+constexpr int kInterfaceText5 = 2198;
+
+constexpr int kPersonalText1 = 2191;
+constexpr int kPersonalText2 = 1788;
+
+constexpr int kActionFlag = 2206;
+constexpr int kActionText = 2205;
+
+constexpr int kDesktopFlag1 = 2207;
+constexpr int kDesktopFlag2 = 2203;
+constexpr int kDesktopFlag3 = 2202;
+constexpr int kDesktopFlag4 = 2201;
+constexpr int kDesktopText = 2208;
+constexpr int kDesktopActions = 1503;
+constexpr int kDesktopActionItem = 2204;
+
+constexpr int kSectionId = 2217;
+constexpr int kSectionText = 2220;
+constexpr int kSectionRow = 1739;
+constexpr int kSectionColumn = 2212;
+
+constexpr int kScreenId = 2217;
+constexpr int kScreenSections = 2218;
+constexpr int kScreenSectionItem = 1207;
+constexpr int kScreenItem = 2219;
+
+constexpr int kColumnText = 2213;
+constexpr int kColumnFlag = 2206;
+constexpr int kColumnNumber = 2214;
+
+constexpr int kBrowseId = 2209;
+constexpr int kBrowseNumber = 2210;
+constexpr int kBrowseColumns1 = 2216;
+constexpr int kBrowseColumns2 = 2215;
+constexpr int kBrowseColumns3 = 2211;
+constexpr int kBrowseColumnItem = 2212;
+constexpr int kBrowseItem = 2200;
+
+bool startsWith(const std::string& text, const char* word) {
+  return text.compare(0, std::strlen(word), word) == 0;
+}
+
+// Any failure of the iterator becomes -1.
+int result(int code) { return code == 0 ? 0 : -1; }
+
+// A list element that must be present; it may hold no items.
+template <class T>
+int readList(const QRLMessageIterator& it, std::vector<T>& list, int listId, int itemId) {
+  return result(it.getObject(list, makeListReader(list, itemId, false), listId));
+}
+
+template <class T>
+int writeList(QRLMessageIterator& it, const std::vector<T>& list, int listId, int itemId) {
+  return result(it.putObject(list, makeListWriter(list, itemId), listId));
+}
+
+// Items of a set directly under the current element.
+template <class T>
+int readItems(const QRLMessageIterator& it, std::set<T>& entries, int itemId) {
+  return result(makeListReader(entries, itemId, false)(it, entries));
+}
+
+template <class T>
+int writeItems(QRLMessageIterator& it, const std::set<T>& entries, int itemId) {
+  return result(makeListWriter(entries, itemId)(it, entries));
+}
+
+// The key-based readers of browse and screen settings. An item is taken
+// when the reference holding its id is what the reader wants (intersection)
+// or does not hold it (difference). The cursor ends on the settings element
+// whatever happens, so that the caller's next seek starts from there.
+template <class Settings, class Entry>
+int readSelected(const QRLMessageIterator& it, const boost::shared_ptr<Settings>& reference,
+                 Settings& out, bool takeHeld, int itemId, int idId) {
+  if (!reference || reference->entries.empty()) return typename Settings::Reader()(it, out);
+  if (it.seek(itemId) != 0) return 0;
+  int code = 0;
+  do {
+    std::string id;
+    if (it.getValue(id, idId) != 0 || id.empty()) {
+      code = -1;
+      break;
+    }
+    Entry entry(id);
+    const bool held = reference->entries.count(entry) == 1;
+    if (held != takeHeld) continue;
+    if (typename Entry::Reader()(it, entry) != 0) {
+      code = -1;
+      break;
+    }
+    out.entries.insert(std::move(entry));
+  } while (it.nextSibling(itemId) == 0);
+  it.seekUp();
+  return code;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Boolean text codec
+
+int readBooleanText(const QRLMessageIterator& it, int& flag, int id) {
+  std::string text;
+  if (it.getValue(text, id) != 0) return -1;
+  if (startsWith(text, "true") || startsWith(text, "1")) {
+    flag = 1;
+  } else if (startsWith(text, "false") || startsWith(text, "0")) {
+    flag = 0;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+int writeBooleanText(QRLMessageIterator& it, int flag, int id) {
+  return result(it.putValue(std::string(flag != 0 ? "true" : "false"), id));
+}
+
+// ---------------------------------------------------------------------------
+// QRLInterfaceSettings
+
+int QRLInterfaceSettings::Reader::operator()(const QRLMessageIterator& it,
+                                             QRLInterfaceSettings& s) const {
+  if (it.getValue(s.number, kInterfaceNumber) != 0) return -1;
+  if (readBooleanText(it, s.flag1, kInterfaceFlag1) != 0) return -1;
+  if (readBooleanText(it, s.flag2, kInterfaceFlag2) != 0) return -1;
+  if (readBooleanText(it, s.flag3, kInterfaceFlag3) != 0) return -1;
+  if (it.getValue(s.text1, kInterfaceText1) != 0) return -1;
+  if (it.getValue(s.text2, kInterfaceText2) != 0) return -1;
+  if (it.getValue(s.text3, kInterfaceText3) != 0) return -1;
+  if (it.getValue(s.text4, kInterfaceText4) != 0) return -1;
+  if (it.getValue(s.text5, kInterfaceText5) != 0) return -1;
+  return 0;
+}
+
+int QRLInterfaceSettings::Writer::operator()(QRLMessageIterator& it,
+                                             const QRLInterfaceSettings& s) const {
+  if (it.putValue(s.number, kInterfaceNumber) != 0) return -1;
+  if (writeBooleanText(it, s.flag1, kInterfaceFlag1) != 0) return -1;
+  if (writeBooleanText(it, s.flag2, kInterfaceFlag2) != 0) return -1;
+  if (writeBooleanText(it, s.flag3, kInterfaceFlag3) != 0) return -1;
+  if (it.putValue(s.text1, kInterfaceText1) != 0) return -1;
+  if (it.putValue(s.text2, kInterfaceText2) != 0) return -1;
+  if (it.putValue(s.text3, kInterfaceText3) != 0) return -1;
+  if (it.putValue(s.text4, kInterfaceText4) != 0) return -1;
+  if (it.putValue(s.text5, kInterfaceText5) != 0) return -1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLPersonalSettings
+
+int QRLPersonalSettings::Reader::operator()(const QRLMessageIterator& it,
+                                            QRLPersonalSettings& s) const {
+  if (it.getValue(s.text1, kPersonalText1) != 0) return -1;
+  if (it.getValue(s.text2, kPersonalText2) != 0) return -1;
+  return 0;
+}
+
+int QRLPersonalSettings::Writer::operator()(QRLMessageIterator& it,
+                                            const QRLPersonalSettings& s) const {
+  if (it.putValue(s.text1, kPersonalText1) != 0) return -1;
+  if (it.putValue(s.text2, kPersonalText2) != 0) return -1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLDesktopAction, QRLDesktopSettings
+
+int QRLDesktopAction::Reader::operator()(const QRLMessageIterator& it, QRLDesktopAction& a) const {
+  if (it.getValue(a.text, kActionText) != 0) return -1;
+  if (readBooleanText(it, a.flag, kActionFlag) != 0) return -1;
+  return 0;
+}
+
+int QRLDesktopAction::Writer::operator()(QRLMessageIterator& it, const QRLDesktopAction& a) const {
+  if (it.putValue(a.text, kActionText) != 0) return -1;
+  if (writeBooleanText(it, a.flag, kActionFlag) != 0) return -1;
+  return 0;
+}
+
+int QRLDesktopSettings::Reader::operator()(const QRLMessageIterator& it,
+                                           QRLDesktopSettings& s) const {
+  if (readBooleanText(it, s.flag1, kDesktopFlag1) != 0) return -1;
+  if (readBooleanText(it, s.flag2, kDesktopFlag2) != 0) return -1;
+  if (readBooleanText(it, s.flag3, kDesktopFlag3) != 0) return -1;
+  if (readBooleanText(it, s.flag4, kDesktopFlag4) != 0) return -1;
+  if (it.getValue(s.text, kDesktopText) != 0) return -1;
+  return readList(it, s.actions, kDesktopActions, kDesktopActionItem);
+}
+
+int QRLDesktopSettings::Writer::operator()(QRLMessageIterator& it,
+                                           const QRLDesktopSettings& s) const {
+  if (writeBooleanText(it, s.flag1, kDesktopFlag1) != 0) return -1;
+  if (writeBooleanText(it, s.flag2, kDesktopFlag2) != 0) return -1;
+  if (writeBooleanText(it, s.flag3, kDesktopFlag3) != 0) return -1;
+  if (writeBooleanText(it, s.flag4, kDesktopFlag4) != 0) return -1;
+  if (it.putValue(s.text, kDesktopText) != 0) return -1;
+  return writeList(it, s.actions, kDesktopActions, kDesktopActionItem);
+}
+
+// ---------------------------------------------------------------------------
+// QRLDashboardSection, QRLScreenInfo, QRLScreenSettings
+
+int QRLDashboardSection::Reader::operator()(const QRLMessageIterator& it,
+                                            QRLDashboardSection& s) const {
+  if (it.getValue(s.id, kSectionId) != 0) return -1;
+  if (it.getValue(s.text, kSectionText) != 0) return -1;
+  if (it.getValue(s.row, kSectionRow) != 0) return -1;
+  if (it.getValue(s.column, kSectionColumn) != 0) return -1;
+  return 0;
+}
+
+int QRLDashboardSection::Writer::operator()(QRLMessageIterator& it,
+                                            const QRLDashboardSection& s) const {
+  if (it.putValue(s.id, kSectionId) != 0) return -1;
+  if (it.putValue(s.text, kSectionText) != 0) return -1;
+  if (it.putValue(s.row, kSectionRow) != 0) return -1;
+  if (it.putValue(s.column, kSectionColumn) != 0) return -1;
+  return 0;
+}
+
+QRLScreenInfo::QRLScreenInfo(const std::string& key) : id(key) {}
+
+bool operator<(const QRLScreenInfo& a, const QRLScreenInfo& b) { return a.id < b.id; }
+
+int QRLScreenInfo::Reader::operator()(const QRLMessageIterator& it, QRLScreenInfo& s) const {
+  if (it.getValue(s.id, kScreenId) != 0) return -1;
+  return readList(it, s.sections, kScreenSections, kScreenSectionItem);
+}
+
+int QRLScreenInfo::Writer::operator()(QRLMessageIterator& it, const QRLScreenInfo& s) const {
+  if (it.putValue(s.id, kScreenId) != 0) return -1;
+  return writeList(it, s.sections, kScreenSections, kScreenSectionItem);
+}
+
+int QRLScreenInfo::filterReader::operator()(const QRLMessageIterator& it, QRLScreenInfo& s) const {
+  return result(it.getValue(s.id, kScreenId));
+}
+
+int QRLScreenInfo::filterWriter::operator()(QRLMessageIterator& it, const QRLScreenInfo& s) const {
+  return result(it.putValue(s.id, kScreenId));
+}
+
+int QRLScreenSettings::Reader::operator()(const QRLMessageIterator& it,
+                                          QRLScreenSettings& s) const {
+  return readItems(it, s.entries, kScreenItem);
+}
+
+int QRLScreenSettings::Writer::operator()(QRLMessageIterator& it,
+                                          const QRLScreenSettings& s) const {
+  return writeItems(it, s.entries, kScreenItem);
+}
+
+QRLScreenSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLScreenSettings> ref)
+    : reference(std::move(ref)) {}
+
+int QRLScreenSettings::intersectionReader::operator()(const QRLMessageIterator& it,
+                                                      QRLScreenSettings& out) const {
+  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, true, kScreenItem,
+                                                        kScreenId);
+}
+
+QRLScreenSettings::differenceReader::differenceReader(boost::shared_ptr<QRLScreenSettings> ref)
+    : reference(std::move(ref)) {}
+
+int QRLScreenSettings::differenceReader::operator()(const QRLMessageIterator& it,
+                                                    QRLScreenSettings& out) const {
+  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, false, kScreenItem,
+                                                        kScreenId);
+}
+
+// ---------------------------------------------------------------------------
+// QRLBrowseColumn, QRLBrowseInfo, QRLBrowseSettings
+
+int QRLBrowseColumn::Reader::operator()(const QRLMessageIterator& it, QRLBrowseColumn& c) const {
+  if (it.getValue(c.text, kColumnText) != 0) return -1;
+  if (it.seekPresence(kColumnFlag) == 0 && readBooleanText(it, c.flag, kColumnFlag) != 0) {
+    return -1;
+  }
+  if (it.seekPresence(kColumnNumber) == 0 && it.getValue(c.number, kColumnNumber) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int QRLBrowseColumn::Writer::operator()(QRLMessageIterator& it, const QRLBrowseColumn& c) const {
+  if (it.putValue(c.text, kColumnText) != 0) return -1;
+  if (writeBooleanText(it, c.flag, kColumnFlag) != 0) return -1;
+  if (it.putValue(c.number, kColumnNumber) != 0) return -1;
+  return 0;
+}
+
+QRLBrowseInfo::QRLBrowseInfo(std::string key) : id(std::move(key)) {}
+
+bool operator<(const QRLBrowseInfo& a, const QRLBrowseInfo& b) { return a.id < b.id; }
+
+int QRLBrowseInfo::Reader::operator()(const QRLMessageIterator& it, QRLBrowseInfo& b) const {
+  if (it.getValue(b.id, kBrowseId) != 0) return -1;
+  if (it.getValue(b.number, kBrowseNumber) != 0) return -1;
+  if (readList(it, b.columns1, kBrowseColumns1, kBrowseColumnItem) != 0) return -1;
+  if (readList(it, b.columns2, kBrowseColumns2, kBrowseColumnItem) != 0) return -1;
+  return readList(it, b.columns3, kBrowseColumns3, kBrowseColumnItem);
+}
+
+int QRLBrowseInfo::Writer::operator()(QRLMessageIterator& it, const QRLBrowseInfo& b) const {
+  if (it.putValue(b.id, kBrowseId) != 0) return -1;
+  if (it.putValue(b.number, kBrowseNumber) != 0) return -1;
+  if (writeList(it, b.columns1, kBrowseColumns1, kBrowseColumnItem) != 0) return -1;
+  if (writeList(it, b.columns2, kBrowseColumns2, kBrowseColumnItem) != 0) return -1;
+  return writeList(it, b.columns3, kBrowseColumns3, kBrowseColumnItem);
+}
+
+int QRLBrowseInfo::filterReader::operator()(const QRLMessageIterator& it, QRLBrowseInfo& b) const {
+  return result(it.getValue(b.id, kBrowseId));
+}
+
+int QRLBrowseInfo::filterWriter::operator()(QRLMessageIterator& it, const QRLBrowseInfo& b) const {
+  return result(it.putValue(b.id, kBrowseId));
+}
+
+int QRLBrowseSettings::Reader::operator()(const QRLMessageIterator& it,
+                                          QRLBrowseSettings& s) const {
+  return readItems(it, s.entries, kBrowseItem);
+}
+
+int QRLBrowseSettings::Writer::operator()(QRLMessageIterator& it,
+                                          const QRLBrowseSettings& s) const {
+  return writeItems(it, s.entries, kBrowseItem);
+}
+
+QRLBrowseSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLBrowseSettings> ref)
+    : reference(std::move(ref)) {}
+
+int QRLBrowseSettings::intersectionReader::operator()(const QRLMessageIterator& it,
+                                                      QRLBrowseSettings& out) const {
+  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, true, kBrowseItem,
+                                                        kBrowseId);
+}
+
+QRLBrowseSettings::differenceReader::differenceReader(boost::shared_ptr<QRLBrowseSettings> ref)
+    : reference(std::move(ref)) {}
+
+int QRLBrowseSettings::differenceReader::operator()(const QRLMessageIterator& it,
+                                                    QRLBrowseSettings& out) const {
+  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, false, kBrowseItem,
+                                                        kBrowseId);
+}
+
+}  // namespace QRL

@@ -1,5 +1,7 @@
 #include <QRLCommon/QRLError.h>
 
+#include "QRLFormat.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -17,23 +19,10 @@ void setErrorMessage(const char* fmt, ...) noexcept {
   // afterwards, so errno must survive.
   const int savedErrno = errno;
   try {
-    std::string text;
-    if (fmt) {
-      char buf[512];
-      va_list ap;
-      va_start(ap, fmt);
-      va_list again;
-      va_copy(again, ap);
-      const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-      if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
-        text.assign(buf, static_cast<std::size_t>(n));
-      } else if (n >= 0) {
-        text.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(&text[0], text.size() + 1, fmt, again);
-      }
-      va_end(again);
-      va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = detail::vformat(fmt, ap);
+    va_end(ap);
     t_lastError.swap(text);
   } catch (...) {
     // Out of memory: keep no stale text that would mislead.

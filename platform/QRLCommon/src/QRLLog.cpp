@@ -1,5 +1,7 @@
 #include <QRLCommon/QRLLog.h>
 
+#include "QRLFormat.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -40,25 +42,6 @@ const char* orEmpty(const char* s) noexcept { return s ? s : ""; }
 
 bool wanted(int level) noexcept {
   return g_customSink.load(std::memory_order_acquire) || level <= debug_level;
-}
-
-std::string format(const char* fmt, va_list ap) {
-  std::string text;
-  if (!fmt) {
-    return text;
-  }
-  char buf[512];
-  va_list again;
-  va_copy(again, ap);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
-    text.assign(buf, static_cast<std::size_t>(n));
-  } else if (n >= 0) {
-    text.resize(static_cast<std::size_t>(n));
-    std::vsnprintf(&text[0], text.size() + 1, fmt, again);
-  }
-  va_end(again);
-  return text;
 }
 
 // Appends text with control characters other than tab escaped, so that one
@@ -114,7 +97,7 @@ void emit(const char* module, const char* file, int line, const char* function, 
     record.function = orEmpty(function);
     record.hasLevel = hasLevel;
     record.level = level;
-    record.text = format(fmt, ap);
+    record.text = detail::vformat(fmt, ap);
 
     std::shared_ptr<const LogSink> sink;
     {

@@ -14,8 +14,11 @@ const int kOperationId = 1638;
 const int kNameId = 1026;
 const int kValueItemId = 1018;
 
-// The line under which the agent's logs have always filed this report.
+// The place under which the agent's logs have always filed this report;
+// fixed so that filters on the log keep matching it whatever the compiler
+// makes of function names.
 const int kNullPropertyLine = 30;
+const char kNullPropertyFunction[] = "QRL::QRLLessNamedOpStrListPropertyPtr::operator ()";
 
 typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
 typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
@@ -31,6 +34,8 @@ int QRLNamedOpStrListProperty::Reader::operator()(const QRLMessageIterator& it,
   return values(it, p.get()) == 0 ? 0 : -1;
 }
 
+// A put that fails is passed on rather than reported as success, so that a
+// list of properties stops at a property it could not write.
 int QRLNamedOpStrListProperty::Writer::operator()(QRLMessageIterator& it,
                                                   const QRLNamedOpStrListProperty& p) const {
   if (p.operation != -1) {
@@ -46,8 +51,8 @@ bool QRLLessNamedOpStrListPropertyPtr::operator()(
     boost::shared_ptr<QRLNamedOpStrListProperty> a,
     boost::shared_ptr<QRLNamedOpStrListProperty> b) const {
   if (!a || !b) {
-    const QRLFunctionName function = qrlFunctionName(__PRETTY_FUNCTION__);
-    QRL::abort("QRLFunctionalityCore", __FILE__, kNullPropertyLine, function, function);
+    QRL::abort("QRLFunctionalityCore", __FILE__, kNullPropertyLine, kNullPropertyFunction,
+               kNullPropertyFunction);
     // The report may return: keep a strict weak order without touching the
     // null.
     return !a && b;

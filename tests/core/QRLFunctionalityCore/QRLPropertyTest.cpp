@@ -283,8 +283,9 @@ TEST(LessNamedOpStrListPropertyPtr, NullIsReportedAndNeverDereferenced) {
   ASSERT_EQ(3u, calls.size());
   EXPECT_EQ("QRLFunctionalityCore", calls[0].module);
   EXPECT_EQ(30, calls[0].line);
-  EXPECT_NE(std::string::npos, calls[0].file.find("QRLProperty"));
-  EXPECT_EQ("QRL::QRLLessNamedOpStrListPropertyPtr::operator()", calls[0].function);
+  EXPECT_NE(std::string::npos, calls[0].file.find("core/src/QRLFunctionalityCore/QRLProperty"));
+  EXPECT_EQ("QRL::QRLLessNamedOpStrListPropertyPtr::operator ()", calls[0].function);
+  EXPECT_EQ(calls[0].function, calls[0].message);
 }
 
 }  // namespace

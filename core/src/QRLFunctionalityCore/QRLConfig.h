@@ -89,7 +89,8 @@ public:
     // A fresh copy of the local configuration (empty when none is set).
     static QRLConfiguration getLocalConfig();
     // Keeps a copy of message (null clears the local configuration) and
-    // forgets the cached local id.
+    // forgets the cached local id. 0; -1 when the message cannot be copied
+    // (the local configuration is then none).
     static int setLocalConfig(const QRLMessage* message);
     // The local environment id, read from the local configuration on the
     // first call after each change and cached; null while none is set. The

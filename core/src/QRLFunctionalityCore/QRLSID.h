@@ -19,8 +19,10 @@ public:
     static const std::string SID_PREFIX;
 
     // The principals that createWellKnownSID builds; the numbers travel in
-    // messages and are fixed.
-    enum WellKnownSIDs {
+    // messages and are fixed. Callers may pass any int (a value outside the
+    // table, a negative one included, means "S-1-1000-0"), so the type is
+    // fixed to int: such values are then valid enum values, not undefined.
+    enum WellKnownSIDs : int {
         AgentFixed1 = 0,            // "S-1-1000-1"
         AgentFixed2 = 1,            // "S-1-1000-2"
         LocalAdministrators = 2,    // administrators of the local environment

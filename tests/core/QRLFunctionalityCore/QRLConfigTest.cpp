@@ -503,6 +503,29 @@ TEST(ServerGroup, SetMasterCreatesTheSectionAndReplacesTheId) {
     EXPECT_EQ(-1, QRLConfiguration::Writer()(check.it(), without)) << "no 1307 was created";
 }
 
+TEST(ServerGroup, SetMasterCompletesAPartialSection) {
+    // Each shape lacks a later step of the master's path; the missing nodes
+    // are added once, the existing ones are reused.
+    const std::vector<std::vector<int>> shapes = {
+        {1307, 1875}, {1307, 1875, 1021}, {1307, 1875, 1021, 1680}};
+    for (const std::vector<int>& shape : shapes) {
+        ConfigMsg m;
+        m.node(shape);
+        QRLConfiguration conf(m.get());
+        ASSERT_EQ(0, conf.setMaster(testEID(1))) << shape.size();
+        ConfigMsg out;
+        out.node({});
+        ASSERT_EQ(0, QRLConfiguration::Writer()(out.it(), conf));
+        EXPECT_EQ(1, out.count({1307, 1875})) << shape.size();
+        EXPECT_EQ(1, out.count({1307, 1875, 1021})) << shape.size();
+        EXPECT_EQ(1, out.count({1307, 1875, 1021, 1680})) << shape.size();
+        EXPECT_EQ(1, out.count(qrltest::masterPath())) << shape.size();
+        QRLEID master;
+        ASSERT_EQ(0, conf.getMaster(master));
+        EXPECT_EQ(testEID(1), master);
+    }
+}
+
 TEST(ServerGroup, MasternessKeepsAClientList) {
     ConfigMsg m;
     m.node({1307});
@@ -516,6 +539,11 @@ TEST(ServerGroup, MasternessKeepsAClientList) {
 
     // Empty list: removed. Absent list: nothing to do.
     EXPECT_EQ(0, conf.unsetMasterness());
+    ConfigMsg removed;
+    removed.node({});
+    ASSERT_EQ(0, QRLConfiguration::Writer()(removed.it(), conf));
+    EXPECT_EQ(0, removed.count({1307, 1875, 1021, 1681}));
+    EXPECT_EQ(1, removed.count({1307, 1875, 1021}));
     EXPECT_EQ(0, conf.unsetMasterness());
 
     ConfigMsg withClient;

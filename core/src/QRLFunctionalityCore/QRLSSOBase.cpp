@@ -1,0 +1,119 @@
+#include <QRLCommon/QRLLog.h>
+#include <QRLFunctionalityCore/QRLSSOBase.h>
+
+#include <string>
+
+namespace QRL {
+
+namespace {
+
+// Element ids.
+constexpr int kText1012 = 1012;
+constexpr int kVersion = 1223;
+constexpr int kFlag1856 = 1856;
+constexpr int kName = 1026;
+constexpr int kText2137 = 2137;
+constexpr int kText2138 = 2138;
+constexpr int kText2139 = 2139;
+constexpr int kData2140 = 2140;
+constexpr int kText2141 = 2141;
+constexpr int kText2142 = 2142;
+constexpr int kText2143 = 2143;
+constexpr int kData2144 = 2144;
+
+// The readers report at fixed places, so that filters on the log keep
+// matching them whatever the build does to paths and function names.
+constexpr char kModule[] = "QRLFunctionalityCore";
+constexpr char kSource[] = "QRLSSOBase.cpp";
+constexpr int kServerReaderLine = 20;
+constexpr char kServerReaderFunction[] = "QRL::QRLSSOServerConfig::Reader::operator ()";
+constexpr int kProviderReaderLine = 56;
+constexpr char kProviderReaderFunction[] = "QRL::QRLSSOServiceProviderConfig::Reader::operator ()";
+
+// One fixed line for any missing parameter; no value is ever logged.
+int missingParameters(int line, const char* function) {
+  Log2(kModule, kSource, line, function, function)
+      .put("Required configuration parameters are not set");
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// QRLSSOServerConfig
+
+QRLSSOServerConfig::QRLSSOServerConfig() : text1012(), version(), flag1856(false) {}
+QRLSSOServerConfig::QRLSSOServerConfig(const QRLSSOServerConfig&) = default;
+QRLSSOServerConfig& QRLSSOServerConfig::operator=(const QRLSSOServerConfig&) = default;
+QRLSSOServerConfig::~QRLSSOServerConfig() = default;
+
+int QRLSSOServerConfig::Reader::operator()(const QRLMessageIterator& it,
+                                           QRLSSOServerConfig& c) const {
+  c.flag1856 = it.seekPresence(kFlag1856) == 0;
+  if (it.getValue(c.text1012, kText1012) != 0 || it.getValue(c.version, kVersion) != 0) {
+    return missingParameters(kServerReaderLine, kServerReaderFunction);
+  }
+  return 0;
+}
+
+int QRLSSOServerConfig::Writer::operator()(QRLMessageIterator& it,
+                                           const QRLSSOServerConfig& c) const {
+  it.putValue(c.text1012, kText1012);
+  it.putValue(c.version, kVersion);
+  if (c.flag1856) it.putChild(kFlag1856);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLSSOServiceProviderConfig
+
+QRLSSOServiceProviderConfig::QRLSSOServiceProviderConfig()
+    : name(),
+      flag1856(false),
+      text2137(),
+      text2138(),
+      text2139(),
+      data2140(),
+      text2141(),
+      text2142(),
+      text2143(),
+      data2144(),
+      version() {}
+QRLSSOServiceProviderConfig::QRLSSOServiceProviderConfig(const QRLSSOServiceProviderConfig&) =
+    default;
+QRLSSOServiceProviderConfig& QRLSSOServiceProviderConfig::operator=(
+    const QRLSSOServiceProviderConfig&) = default;
+QRLSSOServiceProviderConfig::~QRLSSOServiceProviderConfig() = default;
+
+int QRLSSOServiceProviderConfig::Reader::operator()(const QRLMessageIterator& it,
+                                                    QRLSSOServiceProviderConfig& c) const {
+  c.flag1856 = it.seekPresence(kFlag1856) == 0;
+  it.getValueBase64(c.data2140, kData2140);
+  it.getValue(c.text2141, kText2141);
+  it.getValue(c.version, kVersion);
+  if (it.getValue(c.name, kName) != 0 || it.getValue(c.text2137, kText2137) != 0 ||
+      it.getValue(c.text2138, kText2138) != 0 || it.getValue(c.text2139, kText2139) != 0 ||
+      it.getValue(c.text2142, kText2142) != 0 || it.getValue(c.text2143, kText2143) != 0 ||
+      it.getValueBase64(c.data2144, kData2144) != 0) {
+    return missingParameters(kProviderReaderLine, kProviderReaderFunction);
+  }
+  return 0;
+}
+
+int QRLSSOServiceProviderConfig::Writer::operator()(QRLMessageIterator& it,
+                                                    const QRLSSOServiceProviderConfig& c) const {
+  it.putValue(c.name, kName);
+  if (c.flag1856) it.putChild(kFlag1856);
+  it.putValue(c.text2137, kText2137);
+  it.putValue(c.text2138, kText2138);
+  it.putValue(c.text2139, kText2139);
+  if (!c.data2140.empty()) it.putValueBase64(c.data2140, kData2140);
+  if (!c.text2141.empty()) it.putValue(c.text2141, kText2141);
+  it.putValue(c.text2142, kText2142);
+  it.putValue(c.text2143, kText2143);
+  it.putValueBase64(c.data2144, kData2144);
+  if (!c.version.empty()) it.putValue(c.version, kVersion);
+  return 0;
+}
+
+}  // namespace QRL

@@ -1,4 +1,4 @@
-#include <QRLCore/limited_length_string.h>
+#include <QRLCore/QRLContainers.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,9 +1,12 @@
 #pragma once
-// A string stored in place in exactly N bytes, so that records holding one
-// keep a fixed size and can be copied byte for byte, also between processes
-// sharing a mapped file. It holds at most N-1 characters; a longer text is
-// cut. It tells an unset value (all bytes 0) from a value set to the empty
-// text (byte 0 is 0, byte 1 is 1).
+// Value types made to live in memory shared between processes or copied
+// byte for byte: no pointers into process memory.
+//
+// limited_length_string: a string stored in place in exactly N bytes, so
+// that records holding one keep a fixed size and can be copied byte for
+// byte, also between processes sharing a mapped file. It holds at most N-1
+// characters; a longer text is cut. It tells an unset value (all bytes 0)
+// from a value set to the empty text (byte 0 is 0, byte 1 is 1).
 
 #include <QRLMessage/QRLMessageIterator.h>
 

@@ -314,6 +314,45 @@ TEST(ProfileSettingsRecords, WriteEveryFieldInOrderAndRequireIt) {
   }
 }
 
+// Peers find list items by their item id; the round trips below would not
+// notice one both sides got wrong.
+TEST(ProfileSettingsRecords, ListItemsCarryTheirIds) {
+  const struct {
+    const char* name;
+    std::function<int(QRLMessageIterator&)> write;
+    int list;
+    Ids items;
+  } cases[] = {
+      {"desktop actions",
+       [](QRLMessageIterator& it) { return it.putObject(desktopSettings(), kNode); },
+       1503,
+       {2204, 2204}},
+      {"screen sections",
+       [](QRLMessageIterator& it) { return it.putObject(screen("s", 4), kNode); },
+       2218,
+       {1207}},
+      {"columns1",
+       [](QRLMessageIterator& it) { return it.putObject(browse("b", 5), kNode); },
+       2216,
+       {2212}},
+      {"columns2",
+       [](QRLMessageIterator& it) { return it.putObject(browse("b", 5), kNode); },
+       2215,
+       {2212}},
+      {"columns3",
+       [](QRLMessageIterator& it) { return it.putObject(browse("b", 5), kNode); },
+       2211,
+       {2212}},
+  };
+  for (const auto& c : cases) {
+    Msg m;
+    ASSERT_EQ(0, c.write(m.it())) << c.name;
+    ASSERT_EQ(0, m.it().seek(kNode)) << c.name;
+    ASSERT_EQ(0, m.it().seek(c.list)) << c.name;
+    EXPECT_EQ(c.items, childIds(m.it())) << c.name;
+  }
+}
+
 // Written, read into a fresh record and written again: every field has a
 // value of its own, so a field read into the wrong member shows.
 template <class T>

@@ -17,6 +17,20 @@
 
 namespace QRL {
 
+struct QRLToken;
+
+// The function name that get reports when the slot cannot hold a value:
+// the compiler's spelling, except for the token slot, whose report text is
+// fixed whatever the compiler.
+template <class T>
+inline const char* qrlTLSGetName(const char* compilerName) {
+    return compilerName;
+}
+template <>
+inline const char* qrlTLSGetName<QRLToken>(const char*) {
+    return "QRL::QRLTLS<struct QRL::QRLToken>::get";
+}
+
 template <class T>
 class QRLTLS {
 public:
@@ -51,8 +65,9 @@ public:
             Cell* const made = store(T());
             c = current();
             if (c == nullptr) {
-                QRL::abort("QRLFunctionalityCore", __FILE__, 59, qrlFunctionName(__PRETTY_FUNCTION__),
-                           qrlFunctionName(__PRETTY_FUNCTION__));
+                const QRLFunctionName pretty(__PRETTY_FUNCTION__);
+                const char* const name = qrlTLSGetName<T>(pretty.c_str());
+                QRL::abort("QRLFunctionalityCore", __FILE__, 59, name, name);
                 // A handler that returns gets the value that could not be
                 // stored; it stays with this object until it is destroyed.
                 return made->value;

@@ -287,6 +287,9 @@ TEST(TokenMapping, RoundTrip) {
     EXPECT_EQ((Ids{1025, 2011, 2012, 2013, 1026}), childIds(m.it()));
     ASSERT_EQ(0, m.it().seek(2011));
     EXPECT_EQ((Ids{1911, 1911}), childIds(m.it()));
+    m.it().seekUp();
+    ASSERT_EQ(0, m.it().seek(1026));
+    EXPECT_EQ(QRL::QRLDefaultMap::typeKey(292, 148), m.it().curType());
     m.it().seekRoot();
 
     // Sets are emptied first, not added to.
@@ -491,6 +494,15 @@ TEST_F(ThreadSlot, WithoutAStorageKeyGetReportsAndStaysUsable) {
         EXPECT_EQ(0u, calls[0].function.rfind("QRL::QRLTLS<", 0)) << calls[0].function;
         EXPECT_NE(std::string::npos, calls[0].function.find(">::get")) << calls[0].function;
         EXPECT_EQ(calls[0].function, calls[0].message);
+
+        // The token slot reports a fixed text, whatever the compiler.
+        QRL::QRLTLS<QRLToken> tokens;
+        tokens.get();
+        const std::vector<QRL::AbortCall> tokenCalls = QRL::recordedAborts();
+        ASSERT_EQ(2u, tokenCalls.size());
+        EXPECT_EQ(59, tokenCalls[1].line);
+        EXPECT_EQ("QRL::QRLTLS<struct QRL::QRLToken>::get", tokenCalls[1].function);
+        EXPECT_EQ("QRL::QRLTLS<struct QRL::QRLToken>::get", tokenCalls[1].message);
     }
     for (pthread_key_t key : taken) pthread_key_delete(key);
 }

@@ -3,19 +3,19 @@
 namespace QRL {
 
 BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    switch (reason) {
+  switch (reason) {
     case DLL_PROCESS_ATTACH:
     case DLL_THREAD_ATTACH:
-        QRLToken::attachThread();
-        break;
+      QRLToken::attachThread();
+      break;
     case DLL_THREAD_DETACH:
     case DLL_PROCESS_DETACH:
-        QRLToken::detachThread();
-        break;
+      QRLToken::detachThread();
+      break;
     default:
-        break;
-    }
-    return TRUE;
+      break;
+  }
+  return TRUE;
 }
 
 namespace {
@@ -33,10 +33,10 @@ namespace {
 // its first use of the current token, and the storage cleanup at thread
 // exit stands in for the thread detach.
 struct LoadHooks {
-    LoadHooks() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-    ~LoadHooks() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
-    LoadHooks(const LoadHooks&) = delete;
-    LoadHooks& operator=(const LoadHooks&) = delete;
+  LoadHooks() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+  ~LoadHooks() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+  LoadHooks(const LoadHooks&) = delete;
+  LoadHooks& operator=(const LoadHooks&) = delete;
 };
 
 const LoadHooks loadHooks;

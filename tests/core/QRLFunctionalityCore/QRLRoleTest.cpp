@@ -23,6 +23,20 @@ using realmtest::Msg;
 typedef std::vector<int> Ids;
 typedef std::set<std::string> Names;
 
+// A cursor whose failed text reads give a code of their own, so that a code
+// passed through can be told from a -1 made up by the reader.
+class CodedIterator : public QRL::QRLBinaryIterator {
+ public:
+  static constexpr int kCode = 7;
+
+  using QRL::QRLBinaryIterator::getValue;
+  explicit CodedIterator(QRL::QRLMessage* msg) : QRL::QRLBinaryIterator(msg) {}
+
+  int getValue(std::string& s, int id) const override {
+    return QRL::QRLBinaryIterator::getValue(s, id) == 0 ? 0 : kCode;
+  }
+};
+
 void removeChild(QRLMessageIterator& it, int id) {
   if (it.seek(id) == 0) it.deleteFromChild();
 }
@@ -38,7 +52,8 @@ TEST(Task, EmptyNameAndDescriptionAreNotWrittenAndTheReadFails) {
   EXPECT_EQ(Ids{1999}, childIds(m.it()));
   QRLTask read;
   read.description = "kept";
-  EXPECT_NE(0, QRLTask::Reader()(m.it(), read));
+  // The cursor's own code for the missing name.
+  EXPECT_EQ(CodedIterator::kCode, QRLTask::Reader()(CodedIterator(m.get()), read));
   // What was read before the name stays.
   EXPECT_EQ(Names{"a"}, read.tasks);
   EXPECT_EQ("kept", read.description);
@@ -87,7 +102,7 @@ TEST(Role, FailsOnlyWithoutName) {
   QRLRole read;
   EXPECT_EQ(0, QRLRole::Reader()(m.it(), read));
   removeChild(m.it(), 1026);
-  EXPECT_NE(0, QRLRole::Reader()(m.it(), read));
+  EXPECT_EQ(CodedIterator::kCode, QRLRole::Reader()(CodedIterator(m.get()), read));
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,23 @@ using realmtest::Msg;
 
 typedef std::vector<int> Ids;
 
+// A cursor whose failed value reads give a code of their own, so that a
+// code passed through can be told from a -1 made up by the reader.
+class CodedIterator : public QRL::QRLBinaryIterator {
+ public:
+  static constexpr int kCode = 7;
+
+  using QRL::QRLBinaryIterator::getValue;
+  explicit CodedIterator(QRL::QRLMessage* msg) : QRL::QRLBinaryIterator(msg) {}
+
+  int getValue(std::string& s, int id) const override {
+    return QRL::QRLBinaryIterator::getValue(s, id) == 0 ? 0 : kCode;
+  }
+  int getValue(int& v, int id) const override {
+    return QRL::QRLBinaryIterator::getValue(v, id) == 0 ? 0 : kCode;
+  }
+};
+
 void removeChild(QRLMessageIterator& it, int id) {
   if (it.seek(id) == 0) it.deleteFromChild();
 }
@@ -362,16 +379,19 @@ TEST(RegisteredClient, RoundTripAndMissingParts) {
   EXPECT_EQ("client-7", read.id);
   EXPECT_EQ(-3, read.count);
 
+  // Without 1259 the cursor's own code comes back, with id stored; without
+  // 1010 the reader's -1.
   removeChild(m.it(), 1259);
+  const CodedIterator coded(m.get());
   QRLRegisteredClient partial;
   partial.count = 9;
-  EXPECT_EQ(-1, QRLRegisteredClient::Reader()(m.it(), partial));
+  EXPECT_EQ(CodedIterator::kCode, QRLRegisteredClient::Reader()(coded, partial));
   EXPECT_EQ("client-7", partial.id);
   EXPECT_EQ(9, partial.count);
 
   removeChild(m.it(), 1010);
   m.it().putValue(1, 1259);
-  EXPECT_EQ(-1, QRLRegisteredClient::Reader()(m.it(), partial));
+  EXPECT_EQ(-1, QRLRegisteredClient::Reader()(coded, partial));
 }
 
 }  // namespace

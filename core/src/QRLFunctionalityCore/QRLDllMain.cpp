@@ -29,6 +29,14 @@ namespace {
 // attach runs once every other static of the library exists; what it
 // touches is built on first use or constant-initialised anyway.
 //
+// The same holds for every unit that adds static objects (constants,
+// locks, registration objects): they are built before the attach, and
+// destroyed after the detach, in reverse. A registration object holds a
+// share of its base's registry data, so that data goes only with the last
+// registration of the base. The first-use objects the attach needs (the
+// token slot, the null SID of a default token) are built by the attach
+// itself before it stores anything, so they too outlive the detach.
+//
 // There is no thread-attach notification either: a thread is attached on
 // its first use of the current token, and the storage cleanup at thread
 // exit stands in for the thread detach.

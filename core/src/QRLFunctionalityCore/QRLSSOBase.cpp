@@ -116,4 +116,10 @@ int QRLSSOServiceProviderConfig::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// QRLSSOBase
+
+// Out of line: the virtual table and type information live in this library.
+QRLSSOBase::~QRLSSOBase() = default;
+
 }  // namespace QRL

@@ -2,10 +2,12 @@
 // Single sign-on configuration: the sign-on server and the service
 // providers that trust it.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -67,6 +69,27 @@ struct QRLFC_EXPORT QRLSSOServiceProviderConfig {
     static constexpr int getTypeID() noexcept { return 318; }
     int operator()(QRLMessageIterator& it, const QRLSSOServiceProviderConfig& c) const;
   };
+};
+
+// The sign-on service: the sign-on server and the service providers that
+// trust it. Implemented by the agent's sign-on module. Every operation
+// returns 0 on success and non-zero on failure; output arguments hold a
+// result only after 0. Service providers are named by their name.
+class QRLFC_EXPORT QRLSSOBase : public QRLFunctional {
+ public:
+  QRLSSOBase() = default;
+  QRLSSOBase(const QRLSSOBase&) = default;
+  QRLSSOBase& operator=(const QRLSSOBase&) = default;
+  virtual ~QRLSSOBase();
+
+  virtual int getServerConfig(QRLSSOServerConfig& config) = 0;
+  virtual int setServerConfig(const QRLSSOServerConfig& config) = 0;
+  virtual int getServiceProviders(std::vector<QRLSSOServiceProviderConfig>& providers) = 0;
+  virtual int getServiceProvider(const std::string& name,
+                                 QRLSSOServiceProviderConfig& provider) = 0;
+  // Adds the provider, or replaces the one of the same name.
+  virtual int setServiceProvider(const QRLSSOServiceProviderConfig& provider) = 0;
+  virtual int removeServiceProvider(const std::string& name) = 0;
 };
 
 }  // namespace QRL

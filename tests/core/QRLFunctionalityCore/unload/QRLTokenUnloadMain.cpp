@@ -1,5 +1,8 @@
 // Loads and unloads the library in a loop, through a probe module linked to
-// it. Each round: the loading thread must hold the agent token; a thread
+// it. Each round: the registries must hold exactly their rows and
+// polymorphic records must read back as their own types (after an unload,
+// a registration left behind or lost would show); the loading thread must
+// hold the agent token; a thread
 // started before the load and threads started after it get the agent token
 // on first use and replace it by a larger one; half of the workers exit
 // before the unload, the other half after it (their tokens can then only
@@ -54,6 +57,7 @@ private:
 struct Probe {
     ProbeFn isAgent = nullptr;
     ProbeFn replace = nullptr;
+    ProbeFn records = nullptr;
 };
 
 // A worker's use of the library: its first token is the agent token, and
@@ -111,7 +115,8 @@ void runRound(int round) {
     }
     probe.isAgent = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeIsAgent"));
     probe.replace = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeReplace"));
-    if (probe.isAgent == nullptr || probe.replace == nullptr) {
+    probe.records = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlProbeRecords"));
+    if (probe.isAgent == nullptr || probe.replace == nullptr || probe.records == nullptr) {
         fail(round, "probe functions missing");
         probe.isAgent = probe.replace = [] { return 0; };
         loaded.open();
@@ -119,6 +124,9 @@ void runRound(int round) {
         early.join();
         dlclose(handle);
         return;
+    }
+    if (probe.records() != 0) {
+        fail(round, "the registries or the records read through them are wrong");
     }
     if (probe.isAgent() != 0) {
         fail(round, "the loading thread does not hold the agent token");

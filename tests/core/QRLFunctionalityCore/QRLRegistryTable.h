@@ -1,0 +1,263 @@
+#pragma once
+// What the registries of the polymorphic bases hold once the library is
+// loaded: every registry, every registration (type key, class, default
+// flag), grouped by the subsystem that owns the base, and a check of the
+// registries against these rows. Shared by the table test, the load test and
+// the unload probe, so all three hold the library to the same rows. Free of
+// GoogleTest: the probe module reports through its result.
+//
+// Rows of subsystems not built yet are present but disabled. The issue that
+// builds a subsystem enables its rows and adds a probe for each of its bases
+// to libraryRegistryProbes(). An enabled registry must hold exactly its
+// enabled rows; a registration whose row is still disabled is reported too.
+
+#include <QRLFunctionalityCore/QRLConfig.h>
+#include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLMessage/QRLDerivedParsers.h>
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <typeinfo>
+#include <vector>
+
+namespace qrltest {
+
+struct RegistryRow {
+  int subsystem;  // 0: test records
+  const char* base;
+  bool enabled;
+};
+
+struct RegistrationRow {
+  const char* base;
+  int nsId;
+  int typeId;
+  const char* className;
+  bool isDefault;
+  bool enabled;
+};
+
+inline const RegistryRow kRegistries[] = {
+    {2, "QRLRealm", true},
+    {2, "QRLDirControl", true},
+    {3, "QRLConfiguration", true},
+    {4, "QRLEnv", false},
+    {4, "QRLEnvConfig", false},
+    {4, "QRLVEnvConfig", false},
+    {4, "QRLVtInfo", false},
+    {4, "QRLVtSettings", false},
+    {4, "QRLLogOptions", false},
+    {4, "QRLNativeConfig", false},
+    {5, "QRLEventData", false},
+    {5, "QRLEvent", false},
+    {5, "QRLRequestProgressData", false},
+    {6, "QRLNetDevice", false},
+    {6, "QRLCommonDevice", false},
+    {7, "QRLBackupOptions", false},
+    {7, "QRLRestoreOptions", false},
+    {7, "QRLSelectiveRestoreOptions", false},
+    {7, "QRLBackupGetInfoOptions", false},
+    {7, "QRLBackupData", false},
+    {7, "QRLNewBackupData", false},
+    {7, "QRLDestroyedBackupsData", false},
+    {7, "QRLSchedulerTrigger", false},
+    {7, "QRLP2VMigrateOptions", false},
+    {7, "QRLCalculateHWNodeNotes", false},
+    {7, "QRLV2PMigrateOptions", false},
+    {7, "QRLV2VMigrateOptions", false},
+    {7, "QRLMigratorCloneOptions", false},
+    {8, "QRLPackage", false},
+    {8, "QRLPackageListModificationData", false},
+    {8, "QRLResource", false},
+    {8, "QRLResourcePool", false},
+};
+
+inline const RegistrationRow kRegistrations[] = {
+    // Subsystem 2: identity, security, directory.
+    {"QRLRealm", 292, 159, "QRLRealm", true, true},
+    {"QRLRealm", 270, 182, "QRLDirRealm", false, true},
+    {"QRLDirControl", 270, 181, "QRLDirControl", true, true},
+    {"QRLDirControl", 270, 183, "QRLDirVlvControl", false, true},
+    {"QRLDirControl", 270, 184, "QRLDirSortControl", false, true},
+    // Subsystem 3: configuration.
+    {"QRLConfiguration", 0, 50, "QRLConfiguration", true, true},
+    // Subsystem 4: environment model.
+    {"QRLEnv", 292, 122, "QRLEnv", true, false},
+    {"QRLEnvConfig", 292, 121, "QRLVEnvConfig", false, false},
+    {"QRLEnvConfig", 292, 120, "QRLEnvConfig", true, false},
+    {"QRLVtInfo", 292, 151, "QRLVtInfo", true, false},
+    {"QRLVtSettings", 292, 152, "QRLVtSettings", true, false},
+    {"QRLLogOptions", 292, 311, "QRLLogOptions", true, false},
+    {"QRLNativeConfig", 292, 309, "QRLNativeConfig", true, false},
+    // Subsystem 5: events and alerts.
+    {"QRLEventData", 292, 156, "QRLAnyEventData", true, false},
+    {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
+    {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
+    {"QRLEvent", 292, 160, "QRLEvent", true, false},
+    {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, false},
+    // Subsystem 6: network devices and devices.
+    {"QRLNetDevice", 292, 166, "QRLNetDevice", true, false},
+    {"QRLNetDevice", 292, 167, "QRLNetNIC", false, false},
+    {"QRLNetDevice", 299, 217, "QRLNetVLAN", false, false},
+    {"QRLNetDevice", 299, 218, "QRLNetBridge", false, false},
+    {"QRLCommonDevice", 278, 301, "QRLCommonDevice", true, false},
+    {"QRLCommonDevice", 278, 302, "QRLWindowsDevice", false, false},
+    {"QRLCommonDevice", 278, 303, "QRLScsiDevice", false, false},
+    // Subsystem 7: backup, scheduling, migration.
+    {"QRLBackupOptions", 282, 107, "QRLBackupOptions", true, false},
+    {"QRLRestoreOptions", 282, 108, "QRLRestoreOptions", true, false},
+    {"QRLSelectiveRestoreOptions", 282, 109, "QRLSelectiveRestoreOptions", true, false},
+    {"QRLBackupGetInfoOptions", 282, 282, "QRLBackupGetInfoOptions", true, false},
+    {"QRLBackupGetInfoOptions", 282, 283, "QRLBackupGetEnvInfoOptions", false, false},
+    {"QRLBackupData", 282, 284, "QRLBackupData", true, false},
+    {"QRLBackupData", 282, 285, "QRLEnvBackupData", false, false},
+    {"QRLNewBackupData", 0, 50, "QRLNewBackupData", true, false},
+    {"QRLDestroyedBackupsData", 0, 50, "QRLDestroyedBackupsData", true, false},
+    {"QRLSchedulerTrigger", 283, 299, "QRLSchedulerOnceTrigger", false, false},
+    {"QRLSchedulerTrigger", 283, 295, "QRLSchedulerDailyTrigger", false, false},
+    {"QRLSchedulerTrigger", 283, 296, "QRLSchedulerWeeklyTrigger", false, false},
+    {"QRLSchedulerTrigger", 283, 297, "QRLSchedulerMonthlyTrigger", false, false},
+    {"QRLSchedulerTrigger", 283, 298, "QRLSchedulerMonthlyDayOfWeekTrigger", false, false},
+    {"QRLP2VMigrateOptions", 294, 276, "QRLP2VMigrateOptions", true, false},
+    {"QRLCalculateHWNodeNotes", 294, 307, "QRLCalculateHWNodeNotes", true, false},
+    {"QRLV2PMigrateOptions", 294, 278, "QRLV2PMigrateOptions", true, false},
+    {"QRLV2VMigrateOptions", 294, 277, "QRLV2VMigrateOptions", true, false},
+    {"QRLMigratorCloneOptions", 294, 275, "QRLMigratorCloneOptions", true, false},
+    // Subsystem 8: packages and resources.
+    {"QRLPackage", 292, 155, "QRLPackage", true, false},
+    {"QRLPackage", 302, 230, "QRLPackageRpm", false, false},
+    {"QRLPackage", 302, 273, "QRLPackageDeb", false, false},
+    {"QRLPackageListModificationData", 0, 50, "QRLPackageListModificationData", true, false},
+    {"QRLResource", 281, 129, "QRLResource", true, false},
+    {"QRLResource", 281, 251, "QRLRangedResource<unsigned int,1,0,1262,281,251>", false, false},
+    {"QRLResourcePool", 281, 249, "QRLResourcePool", true, false},
+    {"QRLResourcePool", 281, 250, "QRLRangedPool<unsigned int,0,QRLIPReader,QRLIPWriter,281,250>",
+     false, false},
+};
+
+// One registration as the registry holds it.
+typedef std::tuple<std::string, std::string, bool> RegistryEntry;  // key, class, default
+
+struct RegistrySnapshot {
+  std::set<RegistryEntry> entries;
+  std::vector<std::string> problems;
+};
+
+// The class as the table writes it: without namespaces, with no blank after
+// the commas of template arguments.
+inline std::string registryTableName(const char* typeName) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : typeName;
+  std::free(demangled);
+  for (const char* prefix : {"QRL::", "qrltest::"}) {
+    for (std::size_t at; (at = name.find(prefix)) != std::string::npos;)
+      name.erase(at, std::string(prefix).size());
+  }
+  for (std::size_t at; (at = name.find(", ")) != std::string::npos;) name.erase(at + 1, 1);
+  return name;
+}
+
+template <class Base>
+RegistrySnapshot registrySnapshot() {
+  typedef QRL::QRLDerivedParserFactory<Base> Registry;
+  RegistrySnapshot snapshot;
+  for (const auto& byKey : Registry::factories()) {
+    const std::string& key = byKey.first;
+    const Registry* const factory = byKey.second;
+    std::string className;
+    for (const auto& byType : Registry::factoriesByType()) {
+      if (byType.second == factory) className = byType.first;
+    }
+    if (className.empty()) {
+      snapshot.problems.push_back("'" + key + "' has no class entry");
+      continue;
+    }
+    snapshot.entries.insert(RegistryEntry(key, registryTableName(className.c_str()),
+                                          factory == Registry::defaultFactory()));
+    const boost::shared_ptr<Base> made = factory->createShared();
+    if (!made) {
+      snapshot.problems.push_back("'" + key + "' creates nothing");
+      continue;
+    }
+    const Base& record = *made;
+    if (className != typeid(record).name()) {
+      snapshot.problems.push_back("'" + key + "' creates a " +
+                                  registryTableName(typeid(record).name()));
+    }
+  }
+  if (Registry::factoriesByType().size() != Registry::factories().size()) {
+    snapshot.problems.push_back("the two indexes differ in size");
+  }
+  return snapshot;
+}
+
+typedef RegistrySnapshot (*RegistryProbe)();
+typedef std::map<std::string, RegistryProbe> RegistryProbes;
+
+// A probe per base of the library whose rows are enabled.
+inline RegistryProbes libraryRegistryProbes() {
+  return {
+      {"QRLRealm", &registrySnapshot<QRL::QRLRealm>},
+      {"QRLDirControl", &registrySnapshot<QRL::QRLDirControl>},
+      {"QRLConfiguration", &registrySnapshot<QRL::QRLConfiguration>},
+  };
+}
+
+inline std::string describe(const RegistryEntry& entry) {
+  return std::get<1>(entry) + " '" + std::get<0>(entry) + "' default " +
+         (std::get<2>(entry) ? "1" : "0");
+}
+
+// Every way in which the enabled registries differ from their enabled rows,
+// one text each, naming the registry; empty when they match.
+template <std::size_t R, std::size_t N>
+std::vector<std::string> registryTableProblems(const RegistryRow (&registries)[R],
+                                               const RegistrationRow (&rows)[N],
+                                               const RegistryProbes& probes) {
+  std::vector<std::string> problems;
+  for (const RegistryRow& registry : registries) {
+    if (!registry.enabled) continue;
+    const std::string where = std::string(registry.base) + ": ";
+    const auto probe = probes.find(registry.base);
+    if (probe == probes.end()) {
+      problems.push_back(where + "no probe for an enabled registry");
+      continue;
+    }
+    const RegistrySnapshot snapshot = probe->second();
+    for (const std::string& problem : snapshot.problems) problems.push_back(where + problem);
+
+    std::set<RegistryEntry> expected;
+    std::set<RegistryEntry> disabled;
+    for (const RegistrationRow& row : rows) {
+      if (std::string(row.base) != registry.base) continue;
+      const RegistryEntry entry(QRL::QRLDefaultMap::typeKey(row.nsId, row.typeId), row.className,
+                                row.isDefault);
+      (row.enabled ? expected : disabled).insert(entry);
+    }
+    for (const RegistryEntry& entry : snapshot.entries) {
+      if (expected.count(entry) != 0) continue;
+      problems.push_back(where +
+                         (disabled.count(entry) != 0 ? "registered, but its row is disabled: "
+                                                     : "unexpected registration: ") +
+                         describe(entry));
+    }
+    for (const RegistryEntry& entry : expected) {
+      if (snapshot.entries.count(entry) == 0)
+        problems.push_back(where + "missing registration: " + describe(entry));
+    }
+  }
+  return problems;
+}
+
+// The library's registries against the library's rows.
+inline std::vector<std::string> libraryRegistryProblems() {
+  return registryTableProblems(kRegistries, kRegistrations, libraryRegistryProbes());
+}
+
+}  // namespace qrltest

@@ -207,7 +207,19 @@ int QRLDefaultMap::findTypeName(const std::string& name) {
 }
 
 std::string QRLDefaultMap::typeKey(int nsId, int typeId) {
-  return typeKey(findNSID(nsId), findTypeID(typeId));
+  // Every polymorphic read looks its record up by this key: built in one
+  // string straight from the tables when both names are curated.
+  const char* const ns = nsId > 0 ? namespaces().name(nsId) : "";
+  const char* const type = typeId > 100 ? types().name(typeId) : "";
+  if (ns == nullptr || type == nullptr) return typeKey(findNSID(nsId), findTypeID(typeId));
+  const std::size_t nsLength = std::strlen(ns);
+  const std::size_t typeLength = std::strlen(type);
+  std::string key;
+  key.reserve(nsLength + 1 + typeLength);
+  key.append(ns, nsLength);
+  if (nsLength != 0) key += ':';
+  key.append(type, typeLength);
+  return key;
 }
 
 std::string QRLDefaultMap::typeKey(const std::string& nsName, const std::string& typeName) {

@@ -352,73 +352,113 @@ bool parseTimeZone(std::string_view s, std::int64_t& tOut, int& zoneOut) {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string encodeBase64(const unsigned char* p, std::size_t n) {
-  std::string out;
-  out.reserve((n + 2) / 3 * 4);
+// Every SID and name of a record travels as Base64, so both directions fill
+// a presized buffer through a pointer: appending a character at a time costs
+// a capacity check and a terminator store per character.
+void encodeBase64(const unsigned char* p, std::size_t n, std::string& out) {
+  out.resize((n + 2) / 3 * 4);
+  char* o = &out[0];
   std::size_t i = 0;
   for (; i + 3 <= n; i += 3) {
-    const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += kBase64[(v >> 6) & 63];
-    out += kBase64[v & 63];
+    const unsigned v = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8) | p[i + 2];
+    o[0] = kBase64[v >> 18];
+    o[1] = kBase64[(v >> 12) & 63];
+    o[2] = kBase64[(v >> 6) & 63];
+    o[3] = kBase64[v & 63];
+    o += 4;
   }
   if (n - i == 1) {
-    const unsigned v = p[i] << 16;
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += "==";
+    const unsigned v = unsigned(p[i]) << 16;
+    o[0] = kBase64[v >> 18];
+    o[1] = kBase64[(v >> 12) & 63];
+    o[2] = '=';
+    o[3] = '=';
   } else if (n - i == 2) {
-    const unsigned v = (p[i] << 16) | (p[i + 1] << 8);
-    out += kBase64[v >> 18];
-    out += kBase64[(v >> 12) & 63];
-    out += kBase64[(v >> 6) & 63];
-    out += '=';
+    const unsigned v = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8);
+    o[0] = kBase64[v >> 18];
+    o[1] = kBase64[(v >> 12) & 63];
+    o[2] = kBase64[(v >> 6) & 63];
+    o[3] = '=';
   }
-  return out;
 }
 
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// What a character is in a Base64 text: a digit value below 64, or one of
+// these.
+constexpr unsigned char kBase64Blank = 64;
+constexpr unsigned char kBase64Pad = 65;
+constexpr unsigned char kBase64Bad = 255;
+
+struct Base64Digits {
+  unsigned char v[256];
+  constexpr Base64Digits() : v() {
+    for (int c = 0; c < 256; ++c) v[c] = kBase64Bad;
+    for (int d = 0; d < 64; ++d)
+      v[static_cast<unsigned char>(kBase64[d])] = static_cast<unsigned char>(d);
+    v[static_cast<unsigned char>(' ')] = kBase64Blank;
+    v[static_cast<unsigned char>('\t')] = kBase64Blank;
+    v[static_cast<unsigned char>('\r')] = kBase64Blank;
+    v[static_cast<unsigned char>('\n')] = kBase64Blank;
+    v[static_cast<unsigned char>('=')] = kBase64Pad;
+  }
+};
+
+constexpr Base64Digits kBase64Digits{};
 
 // Padding optional, blanks and line breaks anywhere; anything else fails.
 bool decodeBase64(std::string_view s, std::string& out) {
   std::string bytes;
-  bytes.reserve(s.size() / 4 * 3 + 3);
-  unsigned acc = 0;
+  // At most 3 bytes per 4 digits, and 2 for a last partial group.
+  bytes.resize(s.size() / 4 * 3 + 3);
+  char* o = &bytes[0];
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = in + s.size();
   std::size_t digits = 0;
+  // Groups of four digits, the whole text but its end in the usual case;
+  // the first blank or padding leaves the rest to the general loop below.
+  while (end - in >= 4) {
+    const unsigned a = kBase64Digits.v[in[0]];
+    const unsigned b = kBase64Digits.v[in[1]];
+    const unsigned c = kBase64Digits.v[in[2]];
+    const unsigned d = kBase64Digits.v[in[3]];
+    if ((a | b | c | d) >= 64) break;
+    const unsigned v = a << 18 | b << 12 | c << 6 | d;
+    o[0] = static_cast<char>((v >> 16) & 0xFF);
+    o[1] = static_cast<char>((v >> 8) & 0xFF);
+    o[2] = static_cast<char>(v & 0xFF);
+    o += 3;
+    in += 4;
+    digits += 4;
+  }
+  unsigned acc = 0;
   std::size_t padding = 0;
-  for (char c : s) {
-    if (isBlank(c)) continue;
-    if (c == '=') {
+  for (; in != end; ++in) {
+    const unsigned v = kBase64Digits.v[*in];
+    if (v < 64) {
+      if (padding) return false;  // nothing may follow the padding
+      acc = (acc << 6) | v;
+      if (++digits % 4 == 0) {
+        o[0] = static_cast<char>((acc >> 16) & 0xFF);
+        o[1] = static_cast<char>((acc >> 8) & 0xFF);
+        o[2] = static_cast<char>(acc & 0xFF);
+        o += 3;
+        acc = 0;
+      }
+    } else if (v == kBase64Pad) {
       ++padding;
-      continue;
-    }
-    const int v = base64Digit(c);
-    if (v < 0 || padding) return false;  // nothing may follow the padding
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    if (++digits % 4 == 0) {
-      bytes += static_cast<char>((acc >> 16) & 0xFF);
-      bytes += static_cast<char>((acc >> 8) & 0xFF);
-      bytes += static_cast<char>(acc & 0xFF);
-      acc = 0;
+    } else if (v != kBase64Blank) {
+      return false;
     }
   }
   const std::size_t tail = digits % 4;
   if (tail == 1) return false;
   if (padding && padding != (4 - tail) % 4) return false;
   if (tail == 2) {
-    bytes += static_cast<char>((acc >> 4) & 0xFF);
+    *o++ = static_cast<char>((acc >> 4) & 0xFF);
   } else if (tail == 3) {
-    bytes += static_cast<char>((acc >> 10) & 0xFF);
-    bytes += static_cast<char>((acc >> 2) & 0xFF);
+    *o++ = static_cast<char>((acc >> 10) & 0xFF);
+    *o++ = static_cast<char>((acc >> 2) & 0xFF);
   }
+  bytes.resize(static_cast<std::size_t>(o - bytes.data()));
   out.swap(bytes);
   return true;
 }
@@ -426,18 +466,21 @@ bool decodeBase64(std::string_view s, std::string& out) {
 // --- writing ---------------------------------------------------------------
 
 // Id 0 replaces cur's value; a positive id appends a child holding it, in
-// the saved namespace ns.
-int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id) {
+// the saved namespace ns. fill(value) writes the value into the node's own
+// string, so a value made for the node is not made twice; it leaves the
+// string as it was when it throws.
+template <class Fill>
+int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
   if (!cur || !msg || id < 0) return -1;
   try {
     if (id == 0) {
-      cur->value.assign(v.data(), v.size());
+      fill(cur->value);
       return 0;
     }
     detail::Tree& tree = msg->tree();
     Node* child = tree.pool.alloc();
     try {
-      child->value.assign(v.data(), v.size());
+      fill(child->value);
     } catch (...) {
       tree.pool.release(child);
       throw;
@@ -449,6 +492,11 @@ int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id) {
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id) {
+  return storeValueWith(cur, msg, ns, id,
+                        [v](std::string& value) { value.assign(v.data(), v.size()); });
 }
 
 // Runs a read of the value of node into a temporary through parse; the
@@ -879,8 +927,9 @@ int QRLBinaryIterator::getValueBase64(std::string& bytes, int id) const {
 
 int QRLBinaryIterator::putValueBase64(const std::string& bytes, int id) {
   try {
-    return storeValue(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(),
-                      encodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), id);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return storeValueWith(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(), id,
+                          [&](std::string& value) { encodeBase64(p, bytes.size(), value); });
   } catch (const std::exception&) {
     return -1;
   }
@@ -889,10 +938,10 @@ int QRLBinaryIterator::putValueBase64(const std::string& bytes, int id) {
 int QRLBinaryIterator::putValueBase64(const char* p, int length, int id) {
   if (length < 0 || (!p && length > 0)) return -1;
   try {
-    return storeValue(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(),
-                      encodeBase64(reinterpret_cast<const unsigned char*>(p ? p : ""),
-                                   static_cast<std::size_t>(length)),
-                      id);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p ? p : "");
+    const std::size_t n = static_cast<std::size_t>(length);
+    return storeValueWith(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(), id,
+                          [&](std::string& value) { encodeBase64(bytes, n, value); });
   } catch (const std::exception&) {
     return -1;
   }

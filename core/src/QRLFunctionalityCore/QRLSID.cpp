@@ -171,10 +171,12 @@ std::string QRLSID::toString() const {
 }
 
 bool QRLSID::operator<(const QRLSID& o) const {
-    // Text order, compared in place: no string copies per comparison.
-    const SIDText mine(m_sid);
-    const SIDText theirs(o.m_sid);
-    return std::strcmp(mine.c_str(), theirs.c_str()) < 0;
+    // Text order, decided by the security layer from the text forms; it
+    // runs on every set and map comparison, so it renders only as far as
+    // the first difference and never allocates.
+    PSID mine = m_sid.empty() ? nullptr : const_cast<unsigned char*>(m_sid.data());
+    PSID theirs = o.m_sid.empty() ? nullptr : const_cast<unsigned char*>(o.m_sid.data());
+    return QRLCompareSidText(mine, theirs) < 0;
 }
 
 bool QRLSID::wellKnownSID(unsigned int which, QRLSID& out) {

@@ -173,13 +173,14 @@ BOOL ConvertStringSidToSidA(LPCSTR text, PSID* out) {
   return TRUE;
 }
 
-BOOL ConvertSidToStringSidA(PSID sid, LPSTR* out) {
-  if (!out || !IsValidSid(sid)) {
-    return FALSE;
-  }
+namespace {
+
+// "S-1-" + "0x" and 12 digits + 15 times '-' and 10 digits + NUL.
+constexpr std::size_t kSidTextMax = 4 + 14 + 15 * 11 + 1;
+
+// The text form of a valid SID into buf (kSidTextMax bytes); its length.
+std::size_t formatSidText(PSID sid, char* buf) noexcept {
   const BYTE* s = bytes(sid);
-  // "S-1-" + "0x" and 12 digits + 15 times '-' and 10 digits.
-  char buf[4 + 14 + 15 * 11 + 1];
   char* p = buf;
   std::memcpy(p, "S-1-", 4);
   p += 4;
@@ -199,12 +200,93 @@ BOOL ConvertSidToStringSidA(PSID sid, LPSTR* out) {
     p = appendDecimal(p, subAuthorityOf(s, i));
   }
   *p = '\0';
-  const std::size_t len = static_cast<std::size_t>(p - buf) + 1;
-  auto* text = static_cast<char*>(std::malloc(len));
+  return static_cast<std::size_t>(p - buf);
+}
+
+constexpr std::uint64_t kPow10[] = {
+    1ull,           10ull,           100ull,           1000ull,           10000ull,
+    100000ull,      1000000ull,      10000000ull,      100000000ull,      1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull};
+
+int decimalDigits(std::uint64_t v) noexcept {
+  int d = 1;
+  while (d < 15 && v >= kPow10[d]) {
+    ++d;
+  }
+  return d;
+}
+
+// strcmp of the decimal texts of a and b, without writing them: texts of
+// equal length compare as numbers; otherwise the longer text's leading
+// digits decide, and a text that is a prefix of the other sorts first.
+int compareDecimalText(std::uint64_t a, std::uint64_t b) noexcept {
+  const int da = decimalDigits(a);
+  const int db = decimalDigits(b);
+  if (da == db) {
+    return a == b ? 0 : (a < b ? -1 : 1);
+  }
+  if (da < db) {
+    const std::uint64_t head = b / kPow10[db - da];
+    return a == head ? -1 : (a < head ? -1 : 1);
+  }
+  const std::uint64_t head = a / kPow10[da - db];
+  return head == b ? 1 : (head < b ? -1 : 1);
+}
+
+// strcmp of the authority texts: decimal below 2^32, else "0x" and 12
+// upper-case hexadecimal digits.
+int compareAuthorityText(std::uint64_t a, std::uint64_t b) noexcept {
+  const bool hexA = a > 0xffffffffu;
+  const bool hexB = b > 0xffffffffu;
+  if (hexA && hexB) {
+    return a == b ? 0 : (a < b ? -1 : 1);
+  }
+  if (!hexA && !hexB) {
+    return compareDecimalText(a, b);
+  }
+  // "0x..." against a decimal text: "0" is its prefix and sorts first, any
+  // other decimal text starts with a digit above '0'.
+  const std::uint64_t decimal = hexA ? b : a;
+  const int hexFirst = decimal == 0 ? 1 : -1;
+  return hexA ? hexFirst : -hexFirst;
+}
+
+}  // namespace
+
+int QRLCompareSidText(PSID a, PSID b) {
+  const bool validA = IsValidSid(a) != FALSE;
+  const bool validB = IsValidSid(b) != FALSE;
+  if (!validA || !validB) {
+    return validA == validB ? 0 : (validA ? 1 : -1);
+  }
+  // Both texts are "S-1-" and components joined by '-'. Where one
+  // component's text is a prefix of the other's, the shorter text goes on
+  // with '-' or its end, both below any digit, so it sorts first; a text
+  // with fewer components sorts first for the same reason. So the texts
+  // compare component by component.
+  const BYTE* sa = bytes(a);
+  const BYTE* sb = bytes(b);
+  int c = compareAuthorityText(authorityOf(sa), authorityOf(sb));
+  for (unsigned i = 0; c == 0 && i < sa[1] && i < sb[1]; ++i) {
+    c = compareDecimalText(subAuthorityOf(sa, i), subAuthorityOf(sb, i));
+  }
+  if (c != 0) {
+    return c;
+  }
+  return sa[1] == sb[1] ? 0 : (sa[1] < sb[1] ? -1 : 1);
+}
+
+BOOL ConvertSidToStringSidA(PSID sid, LPSTR* out) {
+  if (!out || !IsValidSid(sid)) {
+    return FALSE;
+  }
+  char buf[kSidTextMax];
+  const std::size_t n = formatSidText(sid, buf);
+  auto* text = static_cast<char*>(std::malloc(n + 1));
   if (!text) {
     return FALSE;
   }
-  std::memcpy(text, buf, len);
+  std::memcpy(text, buf, n + 1);
   *out = text;
   return TRUE;
 }

@@ -28,6 +28,11 @@ QRL_WIN32_EXPORT BOOL ConvertStringSidToSidA(LPCSTR text, PSID* out);
 // LocalFree. FALSE for an invalid SID, and then *out is untouched.
 QRL_WIN32_EXPORT BOOL ConvertSidToStringSidA(PSID sid, LPSTR* out);
 
+// Compares the text forms of two SIDs as strcmp would, without rendering
+// more of them than it takes to find the first difference. A null or
+// invalid SID compares as the empty text. Negative, 0 or positive.
+QRL_WIN32_EXPORT int QRLCompareSidText(PSID a, PSID b);
+
 // A SID with the given authority and the first count (at most 8) of the
 // sub-authorities. Released with FreeSid. FALSE when count > 8.
 QRL_WIN32_EXPORT BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count,

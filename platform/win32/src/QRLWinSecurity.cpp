@@ -220,6 +220,9 @@ int decimalDigits(std::uint64_t v) noexcept {
 // equal length compare as numbers; otherwise the longer text's leading
 // digits decide, and a text that is a prefix of the other sorts first.
 int compareDecimalText(std::uint64_t a, std::uint64_t b) noexcept {
+  if (a == b) {
+    return 0;
+  }
   const int da = decimalDigits(a);
   const int db = decimalDigits(b);
   if (da == db) {
@@ -236,6 +239,9 @@ int compareDecimalText(std::uint64_t a, std::uint64_t b) noexcept {
 // strcmp of the authority texts: decimal below 2^32, else "0x" and 12
 // upper-case hexadecimal digits.
 int compareAuthorityText(std::uint64_t a, std::uint64_t b) noexcept {
+  if (a == b) {
+    return 0;
+  }
   const bool hexA = a > 0xffffffffu;
   const bool hexB = b > 0xffffffffu;
   if (hexA && hexB) {

@@ -114,15 +114,12 @@ char* QRLAnyData::toText() const {
   return m_it->toTextFromChild();
 }
 
-int QRLAnyData::fromText(const char* text) { return fromText(text, m_id); }
-
-int QRLAnyData::fromText(const char* text, int id) {
-  release();
-  if (text == nullptr || text[0] == '\0') return 0;
+template <class Fill>
+int QRLAnyData::load(int id, const Fill& fill) {
   QRLMessage* msg = nullptr;
   QRLMessageIterator* root = nullptr;
   if (!newMessage(msg, root)) return -1;
-  const int result = root->fromTextToChild(text);
+  const int result = fill(*root);
   if (result != 0 || root->seek(id) != 0) {
     delete root;
     msg->destroy();
@@ -133,22 +130,21 @@ int QRLAnyData::fromText(const char* text, int id) {
   return 0;
 }
 
+int QRLAnyData::fromText(const char* text) { return fromText(text, m_id); }
+
+int QRLAnyData::fromText(const char* text, int id) {
+  release();
+  if (text == nullptr || text[0] == '\0') return 0;
+  return load(id, [text](QRLMessageIterator& root) { return root.fromTextToChild(text); });
+}
+
 int QRLAnyData::deserialize(const char* data, int length) {
   release();
   if (data == nullptr || length == 0) return 0;
   if (length < 0) return -1;
-  QRLMessage* msg = nullptr;
-  QRLMessageIterator* root = nullptr;
-  if (!newMessage(msg, root)) return -1;
-  const int result = root->deserializeToChild(data, length);
-  if (result != 0 || root->seek(m_id) != 0) {
-    delete root;
-    msg->destroy();
-    return result;
-  }
-  m_msg = msg;
-  m_it = root;
-  return 0;
+  return load(m_id, [data, length](QRLMessageIterator& root) {
+    return root.deserializeToChild(data, length);
+  });
 }
 
 const std::string& QRLAnyData::get(int id, std::string& cache) const {

@@ -89,6 +89,11 @@ class QRLFC_EXPORT QRLAnyData {
   void release();
   // Makes an own, empty message with a root iterator; false on failure.
   static bool newMessage(QRLMessage*& msg, QRLMessageIterator*& root);
+  // Holds element id of an own message that fill builds from its root;
+  // nothing when fill fails (its code is returned) or the element is
+  // missing (0).
+  template <class Fill>
+  int load(int id, const Fill& fill);
 
   QRLMessage* m_msg;
   QRLMessageIterator* m_it;

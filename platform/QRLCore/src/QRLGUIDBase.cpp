@@ -73,10 +73,13 @@ int parseText(const char* p, std::size_t len, std::uint64_t& first,
   return 0;
 }
 
-bool fillFromKernel(unsigned char* out, std::size_t n) noexcept {
+// Calls read(buffer, size) until n bytes are in or it fails for a reason
+// other than an interruption; the number of bytes read.
+template <class Read>
+std::size_t readFully(unsigned char* out, std::size_t n, const Read& read) noexcept {
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = getrandom(out + got, n - got, 0);
+    const ssize_t r = read(out + got, n - got);
     if (r > 0) {
       got += static_cast<std::size_t>(r);
     } else if (r < 0 && errno == EINTR) {
@@ -85,7 +88,11 @@ bool fillFromKernel(unsigned char* out, std::size_t n) noexcept {
       break;
     }
   }
-  if (got == n) {
+  return got;
+}
+
+bool fillFromKernel(unsigned char* out, std::size_t n) noexcept {
+  if (readFully(out, n, [](unsigned char* p, std::size_t k) { return getrandom(p, k, 0); }) == n) {
     return true;
   }
   // Kernels without getrandom still have the device.
@@ -93,19 +100,10 @@ bool fillFromKernel(unsigned char* out, std::size_t n) noexcept {
   if (fd < 0) {
     return false;
   }
-  got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, out + got, n - got);
-    if (r > 0) {
-      got += static_cast<std::size_t>(r);
-    } else if (r < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
+  const bool full =
+      readFully(out, n, [fd](unsigned char* p, std::size_t k) { return ::read(fd, p, k); }) == n;
   ::close(fd);
-  return got == n;
+  return full;
 }
 
 void fillFromEngine(std::uint64_t& first, std::uint64_t& second) {

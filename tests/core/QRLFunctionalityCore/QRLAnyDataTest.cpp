@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "QRLTestMessage.h"
+
 namespace {
 
 using QRL::QRLAnyData;
 using QRL::QRLMessageIterator;
+using qrltest::countChildren;
 
 // The protected accessors of derived holders.
 struct KeyedHolder : QRLAnyData {
@@ -25,19 +28,11 @@ std::string takeText(char* text) {
   return s;
 }
 
-int countChildren(const QRLMessageIterator& it, int id) {
-  if (it.firstChild(id) != 0) return 0;
-  int n = 1;
-  while (it.nextSibling(id) == 0) ++n;
-  it.seekUp();
-  return n;
-}
-
 // A message whose root holds element 1307 with a value child 10 and a
 // nested child 11 / 12, plus an unrelated element 99.
 class AnyDataTest : public ::testing::Test {
  protected:
-  AnyDataTest() : msg_(QRL::QRLMsgFactory::createNew()), it_(msg_->newIterator()) {
+  AnyDataTest() {
     it_->newChild(1307);
     it_->putValue("x", 10);
     it_->newChild(11);
@@ -46,30 +41,16 @@ class AnyDataTest : public ::testing::Test {
     it_->seekUp();
     it_->putValue("other", 99);
   }
-  ~AnyDataTest() override {
-    delete it_;
-    msg_->destroy();
-  }
 
   // A fresh message to write into, released with the fixture.
   QRLMessageIterator& target() {
-    out_.reset(new Target);
-    return *out_->it;
+    out_.reset(new qrltest::TestMessage);
+    return out_->it();
   }
 
-  struct Target {
-    Target() : msg(QRL::QRLMsgFactory::createNew()), it(msg->newIterator()) {}
-    ~Target() {
-      delete it;
-      msg->destroy();
-    }
-    QRL::QRLMessage* msg;
-    QRLMessageIterator* it;
-  };
-
-  QRL::QRLMessage* msg_;
-  QRLMessageIterator* it_;
-  std::unique_ptr<Target> out_;
+  qrltest::TestMessage m_;
+  QRLMessageIterator* const it_ = &m_.it();
+  std::unique_ptr<qrltest::TestMessage> out_;
 };
 
 TEST_F(AnyDataTest, DefaultHolderIsEmptyUntilAnyBuildsTheElement) {

@@ -10,28 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace qrltest {
 
 // Well-known paths of the configuration message.
 inline std::vector<int> ownIdPath() { return {1307, 1044, 1021, 1010}; }
 inline std::vector<int> masterPath() { return {1307, 1875, 1021, 1680, 1010}; }
 
-class ConfigMsg {
+class ConfigMsg : public TestMessage {
 public:
-    ConfigMsg() : m_msg(QRL::QRLMsgFactory::createNew()), m_it(m_msg->newIterator()) {}
-    ~ConfigMsg() {
-        delete m_it;
-        m_msg->destroy();
-    }
-    ConfigMsg(const ConfigMsg&) = delete;
-    ConfigMsg& operator=(const ConfigMsg&) = delete;
-
     // Goes down the path from the root, creating what is missing.
     ConfigMsg& node(const std::vector<int>& path) {
-        m_it->seekRoot();
+        it().seekRoot();
         for (int id : path) {
-            if (m_it->seek(id) != 0) {
-                m_it->newChild(id);
+            if (it().seek(id) != 0) {
+                it().newChild(id);
             }
         }
         return *this;
@@ -39,39 +33,32 @@ public:
     // The nodes of the path, the last one holding the text.
     ConfigMsg& text(const std::vector<int>& path, const std::string& value) {
         node(path);
-        m_it->putValue(value, 0);
+        it().putValue(value, 0);
         return *this;
     }
     ConfigMsg& id(const std::vector<int>& path, const QRL::QRLGUID& value) {
         return text(path, value.toString());
     }
 
-    QRL::QRLMessage* get() const { return m_msg; }
-    QRL::QRLMessageIterator& it() const { return *m_it; }
-
     // Number of nodes with the path (the last step counted among its
     // siblings); 0 when a step before it is missing. Leaves the cursor on
     // the root.
     int count(const std::vector<int>& path) const {
         int n = 0;
-        m_it->seekRoot();
+        it().seekRoot();
         std::size_t i = 0;
-        while (i + 1 < path.size() && m_it->seek(path[i]) == 0) {
+        while (i + 1 < path.size() && it().seek(path[i]) == 0) {
             ++i;
         }
-        if (i + 1 == path.size() && m_it->firstChild(path.back()) == 0) {
+        if (i + 1 == path.size() && it().firstChild(path.back()) == 0) {
             n = 1;
-            while (m_it->nextSibling(path.back()) == 0) {
+            while (it().nextSibling(path.back()) == 0) {
                 ++n;
             }
         }
-        m_it->seekRoot();
+        it().seekRoot();
         return n;
     }
-
-private:
-    QRL::QRLMessage* m_msg;
-    QRL::QRLMessageIterator* m_it;
 };
 
 // Ids that differ in both halves.

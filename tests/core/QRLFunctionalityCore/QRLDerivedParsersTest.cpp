@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace {
 
 using QRL::QRLDefaultMap;
@@ -97,12 +99,7 @@ typedef QRL::QRLDerivedRegistration<Cat, Animal> CatRegistration;
 std::string key(int nsId, int typeId) { return QRLDefaultMap::typeKey(nsId, typeId); }
 std::string className(const std::type_info& type) { return type.name(); }
 
-// A fresh message with a cursor on its root.
-struct Msg {
-  QRL::QRLMessage* msg = QRL::QRLMsgFactory::createNew();
-  QRL::QRLBinaryIterator it{msg};
-  ~Msg() { msg->destroy(); }
-};
+using Msg = qrltest::TestMessage;
 
 // The animal registry for one test: Dog always, the Animal default on request.
 class AnimalRegistryTest : public ::testing::Test {
@@ -120,7 +117,7 @@ class AnimalRegistryTest : public ::testing::Test {
   std::unique_ptr<AnimalRegistration> animal_;
   std::unique_ptr<DogRegistration> dog_{new DogRegistration(false)};
   Msg m_;
-  QRL::QRLBinaryIterator& it_ = m_.it;
+  QRLMessageIterator& it_ = m_.it();
 };
 
 // ---------------------------------------------------------------------------
@@ -181,9 +178,9 @@ TEST(DerivedTypeKey, FromTheWritersNamesOrTheVocabularyNamesOfItsIds) {
 template <class W>
 std::string stampedType() {
   Msg m;
-  m.it.newChild(1);
-  m.it.putObjectInternal(0, W());
-  return m.it.curType();
+  m.it().newChild(1);
+  m.it().putObjectInternal(0, W());
+  return m.it().curType();
 }
 
 // The registry finds a node by the key it formed at registration, so the
@@ -399,10 +396,10 @@ TEST_F(AnimalRegistryTest, WriteDerivedRefusesANullOrForeignObject) {
   for (const Animal* object :
        {static_cast<const Animal*>(nullptr), static_cast<const Animal*>(&cat)}) {
     Msg m;
-    m.it.newChild(1);
-    EXPECT_EQ(dog_->writeDerived(m.it, object), -1);
-    EXPECT_EQ(m.it.curType(), key(kNS, kDogType));
-    EXPECT_NE(m.it.firstChild(), 0) << "a field was written";
+    m.it().newChild(1);
+    EXPECT_EQ(dog_->writeDerived(m.it(), object), -1);
+    EXPECT_EQ(m.it().curType(), key(kNS, kDogType));
+    EXPECT_NE(m.it().firstChild(), 0) << "a field was written";
   }
 }
 
@@ -462,12 +459,12 @@ TEST_F(AnimalRegistryTest, ReadingPicksTheRegisteredTypeAndFallsBackOnlyWhenAllo
     if (c.withDefault) registerDefault();
     {
       Msg m;
-      writeNode(m.it, c.node);
+      writeNode(m.it(), c.node);
       boost::shared_ptr<Animal> result(new Animal());
       result->legs = 99;
       Animal* const before = result.get();
 
-      EXPECT_EQ(m.it.getObject(result, QRL::QRLReaderDerived<Animal>(c.useDefault), 1), c.result);
+      EXPECT_EQ(m.it().getObject(result, QRL::QRLReaderDerived<Animal>(c.useDefault), 1), c.result);
       ASSERT_TRUE(result);
       if (c.kind == nullptr) {
         EXPECT_EQ(result.get(), before);
@@ -522,12 +519,12 @@ TEST_F(AnimalRegistryTest, WritingPicksTheObjectsClassAndFallsBackToTheDefault) 
       Msg m;
       boost::shared_ptr<Animal> object = c.make();
       if (object) object->legs = 3;
-      m.it.newChild(1);
-      EXPECT_EQ(QRL::QRLWriterDerived<Animal>()(m.it, object), c.result);
-      EXPECT_EQ(m.it.curType(), c.type);
+      m.it().newChild(1);
+      EXPECT_EQ(QRL::QRLWriterDerived<Animal>()(m.it(), object), c.result);
+      EXPECT_EQ(m.it().curType(), c.type);
       int value = 0;
-      EXPECT_EQ(m.it.getValue(value, kLegs) == 0, !c.type.empty());
-      EXPECT_EQ(m.it.getValue(value, kBark) == 0, c.bark);
+      EXPECT_EQ(m.it().getValue(value, kLegs) == 0, !c.type.empty());
+      EXPECT_EQ(m.it().getValue(value, kBark) == 0, c.bark);
     }
     animal_.reset();
   }
@@ -625,16 +622,16 @@ TEST_F(AnimalRegistryTest, AnEmptyEntryStopsTheListWriterWithoutAnItem) {
 TEST(PointerParsers, ASharedPointerReaderReplacesTheRecordOrLeavesThePointerEmpty) {
   {
     Msg m;
-    m.it.newChild(1);
+    m.it().newChild(1);
     boost::shared_ptr<Animal> held(new Animal());
-    EXPECT_EQ(QRL::QRLReaderPointerT<Animal::Reader>()(m.it, held), -1);
+    EXPECT_EQ(QRL::QRLReaderPointerT<Animal::Reader>()(m.it(), held), -1);
     EXPECT_FALSE(held);
     EXPECT_EQ(Animal::live, 0);
 
-    m.it.putValue(6, kLegs);
+    m.it().putValue(6, kLegs);
     held.reset(new Animal());
     const Animal* const before = held.get();
-    ASSERT_EQ(QRL::QRLReaderPointerT<Animal::Reader>()(m.it, held), 0);
+    ASSERT_EQ(QRL::QRLReaderPointerT<Animal::Reader>()(m.it(), held), 0);
     ASSERT_TRUE(held);
     EXPECT_NE(held.get(), before);
     EXPECT_EQ(held->legs, 6);
@@ -645,17 +642,17 @@ TEST(PointerParsers, ASharedPointerReaderReplacesTheRecordOrLeavesThePointerEmpt
 
 TEST(PointerParsers, ASharedPointerWriterRefusesAnEmptyPointerAndStampsAsItsWriter) {
   Msg m;
-  EXPECT_EQ(QRL::QRLWriterPointerT<Animal::Writer>()(m.it, boost::shared_ptr<Animal>()), -1);
+  EXPECT_EQ(QRL::QRLWriterPointerT<Animal::Writer>()(m.it(), boost::shared_ptr<Animal>()), -1);
 
   boost::shared_ptr<Animal> animal(new Animal());
   animal->legs = 2;
-  ASSERT_EQ(m.it.putObject(animal, 1), 0);  // the default mapping of a shared pointer
-  ASSERT_EQ(m.it.seek(1), 0);
-  EXPECT_EQ(m.it.curType(), key(kNS, kAnimalType));
-  m.it.seekUp();
+  ASSERT_EQ(m.it().putObject(animal, 1), 0);  // the default mapping of a shared pointer
+  ASSERT_EQ(m.it().seek(1), 0);
+  EXPECT_EQ(m.it().curType(), key(kNS, kAnimalType));
+  m.it().seekUp();
 
   boost::shared_ptr<Animal> read;
-  ASSERT_EQ(m.it.getObject(read, 1), 0);
+  ASSERT_EQ(m.it().getObject(read, 1), 0);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->legs, 2);
 }
@@ -668,31 +665,31 @@ TEST(PointerParsers, ListsOfSharedPointersUseThePointerFunctors) {
     written[0]->legs = 1;
     written[1].reset(new Animal());
     written[1]->legs = 2;
-    ASSERT_EQ(m.it.putObject(written, QRL::makeListWriter(written, 2), 1), 0);
+    ASSERT_EQ(m.it().putObject(written, QRL::makeListWriter(written, 2), 1), 0);
 
     std::vector<boost::shared_ptr<Animal> > read;
-    ASSERT_EQ(m.it.getObject(read, QRL::makeListReader(read, 2, true), 1), 0);
+    ASSERT_EQ(m.it().getObject(read, QRL::makeListReader(read, 2, true), 1), 0);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1]->legs, 2);
 
     written.push_back(boost::shared_ptr<Animal>());
-    EXPECT_EQ(m.it.putObject(written, QRL::makeListWriter(written, 2), 1), 1);
+    EXPECT_EQ(m.it().putObject(written, QRL::makeListWriter(written, 2), 1), 1);
   }
   EXPECT_EQ(Animal::live, 0);
 }
 
 TEST(PointerParsers, APlainPointerReaderHandsOutANewRecordOnlyOnSuccess) {
   Msg m;
-  m.it.newChild(1);
+  m.it().newChild(1);
   Animal* const sentinel = reinterpret_cast<Animal*>(0x10);
   Animal* result = sentinel;
-  EXPECT_EQ((QRL::QRLReaderPointerDataT<Dog, Dog::Reader>()(m.it, result)), -1);
+  EXPECT_EQ((QRL::QRLReaderPointerDataT<Dog, Dog::Reader>()(m.it(), result)), -1);
   EXPECT_EQ(result, sentinel);
   EXPECT_EQ(Animal::live, 0);
 
-  m.it.putValue(4, kLegs);
+  m.it().putValue(4, kLegs);
   // The reader of an ancestor fills the base part of the new record.
-  ASSERT_EQ((QRL::QRLReaderPointerDataT<Puppy, Animal::Reader>()(m.it, result)), 0);
+  ASSERT_EQ((QRL::QRLReaderPointerDataT<Puppy, Animal::Reader>()(m.it(), result)), 0);
   std::unique_ptr<Animal> owned(result);
   EXPECT_EQ(result->kind(), "puppy");
   EXPECT_EQ(result->legs, 4);
@@ -703,12 +700,12 @@ TEST(PointerParsers, APlainPointerWriterWritesOnlyRecordsOfItsType) {
   Msg m;
   const Cat cat;
   const Puppy puppy;
-  EXPECT_EQ(Writer()(m.it, static_cast<const Animal*>(nullptr)), -1);
-  EXPECT_EQ(Writer()(m.it, static_cast<const Animal*>(&cat)), -1);
-  EXPECT_NE(m.it.firstChild(), 0) << "a field was written";
-  EXPECT_EQ(Writer()(m.it, static_cast<const Animal*>(&puppy)), 0);
+  EXPECT_EQ(Writer()(m.it(), static_cast<const Animal*>(nullptr)), -1);
+  EXPECT_EQ(Writer()(m.it(), static_cast<const Animal*>(&cat)), -1);
+  EXPECT_NE(m.it().firstChild(), 0) << "a field was written";
+  EXPECT_EQ(Writer()(m.it(), static_cast<const Animal*>(&puppy)), 0);
   int bark = -1;
-  EXPECT_EQ(m.it.getValue(bark, kBark), 0);
+  EXPECT_EQ(m.it().getValue(bark, kBark), 0);
   EXPECT_EQ(Writer::getNSID(), kNS);
   EXPECT_EQ(Writer::getTypeID(), kDogType);
 }

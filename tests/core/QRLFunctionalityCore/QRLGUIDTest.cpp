@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace {
 
 using QRL::QRLEID;
@@ -16,14 +18,8 @@ using QRL::QRLGUID;
 
 class GUIDMessageTest : public ::testing::Test {
  protected:
-  GUIDMessageTest() : msg_(QRL::QRLMsgFactory::createNew()), it_(msg_->newIterator()) {}
-  ~GUIDMessageTest() override {
-    delete it_;
-    msg_->destroy();
-  }
-
-  QRL::QRLMessage* msg_;
-  QRL::QRLMessageIterator* it_;
+  qrltest::TestMessage m_;
+  QRL::QRLMessageIterator* const it_ = &m_.it();
 };
 
 TEST(QRLGUIDTest, WellKnownEnvironmentIds) {

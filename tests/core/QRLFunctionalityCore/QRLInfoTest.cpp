@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace {
 
 using QRL::QRLInfo;
@@ -169,23 +171,17 @@ TEST(InfoParameters, ByPath) {
 
 class InfoMessage : public ::testing::Test {
  protected:
-  InfoMessage() : msg_(QRL::QRLMsgFactory::createNew()), it_(msg_->newIterator()) {}
-  ~InfoMessage() override {
-    delete it_;
-    msg_->destroy();
-  }
-
   // The whole message as text, for deserializeFromString.
   std::string text() const {
-    char* t = msg_->toText(nullptr, std::string(), QRL::QRL_MESSAGE_VERSION);
+    char* t = m_.get()->toText(nullptr, std::string(), QRL::QRL_MESSAGE_VERSION);
     if (t == nullptr) return std::string();
     const std::string s(t);
     std::free(t);
     return s;
   }
 
-  QRL::QRLMessage* msg_;
-  QRLMessageIterator* it_;
+  qrltest::TestMessage m_;
+  QRLMessageIterator* const it_ = &m_.it();
 };
 
 const QRLInfo& sample() {

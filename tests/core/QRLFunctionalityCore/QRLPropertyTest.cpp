@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace {
 
 using QRL::QRLNamedOpStrListProperty;
@@ -130,12 +132,6 @@ TEST(Property, FamilyDefaultsAndCopies) {
 
 class NamedListMessage : public ::testing::Test {
  protected:
-  NamedListMessage() : msg_(QRL::QRLMsgFactory::createNew()), it_(msg_->newIterator()) {}
-  ~NamedListMessage() override {
-    delete it_;
-    msg_->destroy();
-  }
-
   // A property node 5 under the root, built by hand.
   QRL::QRLMessageIterator& node() {
     it_->newChild(5);
@@ -147,8 +143,8 @@ class NamedListMessage : public ::testing::Test {
     return it_->getObject(p, 5);
   }
 
-  QRL::QRLMessage* msg_;
-  QRL::QRLMessageIterator* it_;
+  qrltest::TestMessage m_;
+  QRL::QRLMessageIterator* const it_ = &m_.it();
 };
 
 TEST_F(NamedListMessage, OperationIsWrittenUnlessMinusOne) {

@@ -7,25 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace realmtest {
 
-class Msg {
- public:
-  Msg() : msg_(QRL::QRLMsgFactory::createNew()), it_(msg_->newIterator()) {}
-  ~Msg() {
-    delete it_;
-    msg_->destroy();
-  }
-  Msg(const Msg&) = delete;
-  Msg& operator=(const Msg&) = delete;
-
-  QRL::QRLMessageIterator& it() const { return *it_; }
-  QRL::QRLMessage* get() const { return msg_; }
-
- private:
-  QRL::QRLMessage* msg_;
-  QRL::QRLMessageIterator* it_;
-};
+using Msg = qrltest::TestMessage;
 
 // The element ids of the children of the current node, in order; the
 // cursor stays where it was.

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "QRLTestMessage.h"
 #include "plugin/QRLTestShapes.h"
 
 namespace qrltest {
@@ -40,11 +41,7 @@ namespace {
 
 std::string shapeKey(int type) { return QRL::QRLDefaultMap::typeKey(kShapeNS, type); }
 
-struct Msg {
-  QRL::QRLMessage* msg = QRL::QRLMsgFactory::createNew();
-  QRL::QRLBinaryIterator it{msg};
-  ~Msg() { msg->destroy(); }
-};
+using Msg = TestMessage;
 
 class CrossModuleRegistry : public ::testing::Test {
  protected:
@@ -88,33 +85,33 @@ TEST_F(CrossModuleRegistry, ThePluginReadsAndWritesRecordsRegisteredElsewhere) {
   circle.radius = 5;
   Square square;
   square.side = 6;
-  ASSERT_EQ(m.it.putObject(boost::shared_ptr<Shape>(new Circle(circle)),
-                           QRL::QRLWriterDerived<Shape>(), 1),
+  ASSERT_EQ(m.it().putObject(boost::shared_ptr<Shape>(new Circle(circle)),
+                             QRL::QRLWriterDerived<Shape>(), 1),
             0);
-  ASSERT_EQ(m.it.putObject(boost::shared_ptr<Shape>(new Square(square)),
-                           QRL::QRLWriterDerived<Shape>(), 2),
+  ASSERT_EQ(m.it().putObject(boost::shared_ptr<Shape>(new Square(square)),
+                             QRL::QRLWriterDerived<Shape>(), 2),
             0);
 
   std::string kind;
   int size = 0;
-  ASSERT_EQ(m.it.seek(1), 0);
-  EXPECT_EQ(read_(m.it, kind, size), 0);
+  ASSERT_EQ(m.it().seek(1), 0);
+  EXPECT_EQ(read_(m.it(), kind, size), 0);
   EXPECT_EQ(kind, "circle");
   EXPECT_EQ(size, 5);
-  m.it.seekUp();
-  ASSERT_EQ(m.it.seek(2), 0);
-  EXPECT_EQ(read_(m.it, kind, size), 0);
+  m.it().seekUp();
+  ASSERT_EQ(m.it().seek(2), 0);
+  EXPECT_EQ(read_(m.it(), kind, size), 0);
   EXPECT_EQ(kind, "square");
   EXPECT_EQ(size, 6);
-  m.it.seekUp();
+  m.it().seekUp();
 
   // The plug-in writes this program's record.
-  ASSERT_EQ(m.it.newChild(3), 0);
-  EXPECT_EQ(write_(m.it, boost::shared_ptr<Shape>(new Square(square))), 0);
-  EXPECT_EQ(m.it.curType(), shapeKey(kSquareType));
-  m.it.seekUp();
+  ASSERT_EQ(m.it().newChild(3), 0);
+  EXPECT_EQ(write_(m.it(), boost::shared_ptr<Shape>(new Square(square))), 0);
+  EXPECT_EQ(m.it().curType(), shapeKey(kSquareType));
+  m.it().seekUp();
   boost::shared_ptr<Shape> read;
-  ASSERT_EQ(m.it.getObject(read, QRL::QRLReaderDerived<Shape>(false), 3), 0);
+  ASSERT_EQ(m.it().getObject(read, QRL::QRLReaderDerived<Shape>(false), 3), 0);
   EXPECT_EQ(read->kind(), "square");
   EXPECT_EQ(read->size(), 6);
 }
@@ -127,14 +124,14 @@ TEST_F(CrossModuleRegistry, TheProgramReadsAndWritesThePluginsRecords) {
         ShapeRegistry::factories().at(shapeKey(kTriangleType))->createShared();
     ASSERT_TRUE(triangle);
     triangle->id = 8;
-    ASSERT_EQ(m.it.putObject(triangle, QRL::QRLWriterDerived<Shape>(), 1), 0);
+    ASSERT_EQ(m.it().putObject(triangle, QRL::QRLWriterDerived<Shape>(), 1), 0);
   }
-  ASSERT_EQ(m.it.seek(1), 0);
-  EXPECT_EQ(m.it.curType(), shapeKey(kTriangleType));
-  m.it.seekUp();
+  ASSERT_EQ(m.it().seek(1), 0);
+  EXPECT_EQ(m.it().curType(), shapeKey(kTriangleType));
+  m.it().seekUp();
   {
     boost::shared_ptr<Shape> read;
-    ASSERT_EQ(m.it.getObject(read, QRL::QRLReaderDerived<Shape>(false), 1), 0);
+    ASSERT_EQ(m.it().getObject(read, QRL::QRLReaderDerived<Shape>(false), 1), 0);
     EXPECT_EQ(read->kind(), "triangle");
     EXPECT_EQ(read->id, 8);
   }
@@ -153,12 +150,12 @@ TEST_F(CrossModuleRegistry, UnloadingThePluginTakesOutItsRegistration) {
 
   // A triangle node is now an unknown type, read by the default on request.
   Msg m;
-  ASSERT_EQ(m.it.newChild(1), 0);
-  m.it.setComplexType(kShapeNS, kTriangleType);
-  m.it.putValue(3, kShapeId);
+  ASSERT_EQ(m.it().newChild(1), 0);
+  m.it().setComplexType(kShapeNS, kTriangleType);
+  m.it().putValue(3, kShapeId);
   boost::shared_ptr<Shape> read;
-  EXPECT_EQ(QRL::QRLReaderDerived<Shape>(false)(m.it, read), -1);
-  ASSERT_EQ(QRL::QRLReaderDerived<Shape>(true)(m.it, read), 0);
+  EXPECT_EQ(QRL::QRLReaderDerived<Shape>(false)(m.it(), read), -1);
+  ASSERT_EQ(QRL::QRLReaderDerived<Shape>(true)(m.it(), read), 0);
   EXPECT_EQ(read->kind(), "shape");
   EXPECT_EQ(read->id, 3);
 }

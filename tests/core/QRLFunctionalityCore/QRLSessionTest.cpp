@@ -20,27 +20,11 @@ using QRL::QRLSession;
 using QRL::QRLSessionDataReader;
 using QRL::QRLSessionDataWriter;
 using QRL::QRLSID;
+using qrltest::CodedIterator;
 using realmtest::childIds;
 using realmtest::Msg;
 
 typedef std::vector<int> Ids;
-
-// A cursor whose failed value reads give a code of their own, so that a
-// code passed through can be told from a -1 made up by the reader.
-class CodedIterator : public QRL::QRLBinaryIterator {
- public:
-  static constexpr int kCode = 7;
-
-  using QRL::QRLBinaryIterator::getValue;
-  explicit CodedIterator(QRL::QRLMessage* msg) : QRL::QRLBinaryIterator(msg) {}
-
-  int getValue(std::string& s, int id) const override {
-    return QRL::QRLBinaryIterator::getValue(s, id) == 0 ? 0 : kCode;
-  }
-  int getValue(int& v, int id) const override {
-    return QRL::QRLBinaryIterator::getValue(v, id) == 0 ? 0 : kCode;
-  }
-};
 
 void removeChild(QRLMessageIterator& it, int id) {
   if (it.seek(id) == 0) it.deleteFromChild();

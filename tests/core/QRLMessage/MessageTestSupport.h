@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "QRLTestMessage.h"
+
 namespace qrltest {
 
 using QRL::QRLMessageIterator;
@@ -76,15 +78,6 @@ class Msg {
  public:
   RecordingIterator it;
 };
-
-// Number of children of the current node with this id.
-inline int countChildren(const QRLMessageIterator& it, int id) {
-  if (it.firstChild(id) != 0) return 0;
-  int n = 1;
-  while (it.nextSibling(id) == 0) ++n;
-  it.seekUp();
-  return n;
-}
 
 // The int value of the n-th (from 0) child with this id, or -999.
 inline int childValue(const QRLMessageIterator& it, int id, int n = 0) {

@@ -5,5 +5,6 @@ add_executable(test_QRLStartup ${CMAKE_CURRENT_LIST_DIR}/QRLStartupTest.cpp)
 target_link_libraries(test_QRLStartup PRIVATE GTest::gtest_main QRL::FunctionalityCore
   Threads::Threads)
 # The registry table and the configuration helpers of the library's tests.
-target_include_directories(test_QRLStartup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../QRLFunctionalityCore)
+target_include_directories(test_QRLStartup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../QRLFunctionalityCore
+  ${CMAKE_CURRENT_LIST_DIR}/../../support)
 gtest_discover_tests(test_QRLStartup DISCOVERY_TIMEOUT 120)

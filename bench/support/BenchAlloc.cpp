@@ -13,7 +13,7 @@ std::atomic<bool> g_counting{false};
 std::atomic<std::uint64_t> g_blocks{0};
 std::atomic<std::uint64_t> g_news{0};
 
-inline void bump(std::atomic<std::uint64_t>& counter) {
+[[maybe_unused]] inline void bump(std::atomic<std::uint64_t>& counter) {
   if (g_counting.load(std::memory_order_relaxed)) {
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }

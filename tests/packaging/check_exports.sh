@@ -12,6 +12,9 @@ for lib in "$@"; do
     name ~ /QRL/ { next }
     name ~ /^(_init|_fini|_edata|_end|__bss_start)$/ { next }
     type ~ /^[WwVvu]$/ && name ~ /(std::|boost::|__gnu_cxx::)/ { next }
+    # clang'"'"'s UndefinedBehaviorSanitizer emits typeinfo of plain function
+    # and pointer types for its call checks.
+    type ~ /^[Vv]$/ && name ~ /^typeinfo (name )?for [^:]*$/ { next }
     name ~ /^(IsValidSid|GetLengthSid|ConvertStringSidToSidA|ConvertSidToStringSidA|AllocateAndInitializeSid|FreeSid|LocalFree|IsWellKnownSid|DllMain)(\(|$)/ { next }
     name ~ /^win_/ { next }
     { print type, name }')

@@ -25,6 +25,10 @@ constexpr SID_IDENTIFIER_AUTHORITY kLocalAuthorities[4] = {
 constexpr std::size_t kHeaderSize = 8;
 constexpr unsigned kLocalSubAuthorities = 5;
 constexpr std::size_t kLocalSIDSize = kHeaderSize + 4 * kLocalSubAuthorities;
+// Five sub-authorities: the size of domain account and local SIDs.
+constexpr std::size_t kCommonSIDSize = kHeaderSize + 4 * 5;
+// The largest SID: 15 sub-authorities.
+constexpr std::size_t kMaxSIDSize = kHeaderSize + 4 * 15;
 
 // Indexes into QRLSID::fixedSID.
 enum FixedIndex : unsigned {
@@ -118,7 +122,13 @@ const QRLSID& QRLSID::fixedSID(unsigned int index) {
     return table.sids[index];
 }
 
-QRLSID::QRLSID() : m_sid(nullSID().m_sid) {}
+QRLSID::QRLSID() {
+    // Room for the usual SIDs (domain accounts, local principals): a
+    // default SID is mostly made to be read into, which then needs no
+    // second allocation.
+    m_sid.reserve(kCommonSIDSize);
+    m_sid = nullSID().m_sid;
+}
 
 QRLSID::QRLSID(const std::string& text) {
     if (fromString(text) != 0) {
@@ -261,16 +271,18 @@ bool containsWellKnownSID(const std::set<QRLSID>& sids, QRLSID::WellKnownSIDs wh
 }
 
 int QRLSID::Reader::operator()(const QRLMessageIterator& it, QRLSID& sid) const {
-    std::string bytes;
-    const int rc = it.getValueBase64(bytes, 0);
+    // Read into the stack: a value too long for any SID fails here.
+    char bytes[kMaxSIDSize];
+    int length = 0;
+    const int rc = it.getValueBase64To(bytes, static_cast<int>(sizeof bytes), length, 0);
     if (rc != 0) {
         return rc;
     }
-    if (bytes.empty()) {
+    if (length == 0) {
         return -1;
     }
     // The exact length: a value with bytes after the SID is refused.
-    return sid.fromBinary(bytes.data(), bytes.size()) == 0 ? 0 : -1;
+    return sid.fromBinary(bytes, static_cast<std::uint64_t>(length)) == 0 ? 0 : -1;
 }
 
 int QRLSID::Writer::operator()(QRLMessageIterator& it, const QRLSID& sid) const {

@@ -4,6 +4,8 @@
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <win32/QRLWinSecurity.h>
 
+#include <utility>
+
 namespace QRL {
 
 namespace {
@@ -203,7 +205,7 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
   if (rc != 0) {
     return rc;
   }
-  token.user = readUser;
+  token.user = std::move(readUser);
   token.groups.clear();
   token.restrictedGroups.clear();
   token.strings.clear();

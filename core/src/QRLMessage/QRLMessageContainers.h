@@ -85,7 +85,10 @@ struct QRLReaderSetDataT {
   int operator()(const QRLMessageIterator& it, C& container) const {
     typename C::value_type value = typename C::value_type();
     if (reader(it, value) != 0) return -1;
-    container.insert(value);
+    // Moved in, so an element that owns memory is not copied once more.
+    // Written sets come back in order: the end hint makes each insert one
+    // comparison instead of a walk down the tree.
+    container.insert(container.end(), std::move(value));
     return 0;
   }
 };
@@ -106,7 +109,7 @@ struct QRLReaderMapDataT {
         std::pair<typename C::key_type, typename C::mapped_type>();
     if (key(it, item.first) != 0) return -1;
     if (value(it, item.second) != 0) return -1;
-    container.insert(item);
+    container.insert(container.end(), std::move(item));
     return 0;
   }
 };

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -21,6 +22,20 @@ namespace QRL {
 using detail::Node;
 
 QRLMessageIterator::~QRLMessageIterator() = default;
+
+int QRLMessageIterator::getValueBase64To(char* buffer, int capacity, int& length, int id) const {
+  if (!buffer || capacity < 0) return -1;
+  try {
+    std::string bytes;
+    if (getValueBase64(bytes, id) != 0 || bytes.size() > static_cast<std::size_t>(capacity))
+      return -1;
+    bytes.copy(buffer, bytes.size());
+    length = static_cast<int>(bytes.size());
+    return 0;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
 
 namespace {
 
@@ -355,9 +370,7 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 // Every SID and name of a record travels as Base64, so both directions fill
 // a presized buffer through a pointer: appending a character at a time costs
 // a capacity check and a terminator store per character.
-void encodeBase64(const unsigned char* p, std::size_t n, std::string& out) {
-  out.resize((n + 2) / 3 * 4);
-  char* o = &out[0];
+void encodeBase64Into(const unsigned char* p, std::size_t n, char* o) {
   std::size_t i = 0;
   for (; i + 3 <= n; i += 3) {
     const unsigned v = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8) | p[i + 2];
@@ -382,6 +395,22 @@ void encodeBase64(const unsigned char* p, std::size_t n, std::string& out) {
   }
 }
 
+// Small values (every SID and name) are encoded on the stack and assigned
+// once: resizing the node's string first would zero-fill it for nothing.
+constexpr std::size_t kSmallBase64Text = 128;
+
+void encodeBase64(const unsigned char* p, std::size_t n, std::string& out) {
+  const std::size_t size = (n + 2) / 3 * 4;
+  if (size <= kSmallBase64Text) {
+    char small[kSmallBase64Text];
+    encodeBase64Into(p, n, small);
+    out.assign(small, size);
+    return;
+  }
+  out.resize(size);
+  encodeBase64Into(p, n, &out[0]);
+}
+
 // What a character is in a Base64 text: a digit value below 64, or one of
 // these.
 constexpr unsigned char kBase64Blank = 64;
@@ -404,12 +433,14 @@ struct Base64Digits {
 
 constexpr Base64Digits kBase64Digits{};
 
-// Padding optional, blanks and line breaks anywhere; anything else fails.
-bool decodeBase64(std::string_view s, std::string& out) {
-  std::string bytes;
-  // At most 3 bytes per 4 digits, and 2 for a last partial group.
-  bytes.resize(s.size() / 4 * 3 + 3);
-  char* o = &bytes[0];
+// At most 3 bytes per 4 digits, and 2 for a last partial group.
+std::size_t base64Capacity(std::string_view s) { return s.size() / 4 * 3 + 3; }
+
+// Decodes s into start, which holds base64Capacity(s) bytes, and sets the
+// length of the bytes. Padding optional, blanks and line breaks anywhere;
+// anything else fails.
+bool decodeBase64Into(std::string_view s, char* const start, std::size_t& length) {
+  char* o = start;
   const unsigned char* in = reinterpret_cast<const unsigned char*>(s.data());
   const unsigned char* const end = in + s.size();
   std::size_t digits = 0;
@@ -458,8 +489,26 @@ bool decodeBase64(std::string_view s, std::string& out) {
     *o++ = static_cast<char>((acc >> 10) & 0xFF);
     *o++ = static_cast<char>((acc >> 2) & 0xFF);
   }
-  bytes.resize(static_cast<std::size_t>(o - bytes.data()));
-  out.swap(bytes);
+  length = static_cast<std::size_t>(o - start);
+  return true;
+}
+
+// Small values (every SID and name) decode on the stack and are assigned
+// once, without zero-filling a heap buffer first.
+constexpr std::size_t kSmallBase64 = 128;
+
+bool decodeBase64(std::string_view s, std::string& out) {
+  std::size_t length = 0;
+  if (base64Capacity(s) <= kSmallBase64) {
+    char small[kSmallBase64];
+    if (!decodeBase64Into(s, small, length)) return false;
+    out.assign(small, length);
+    return true;
+  }
+  std::string large(base64Capacity(s), '\0');
+  if (!decodeBase64Into(s, &large[0], length)) return false;
+  large.resize(length);
+  out.swap(large);
   return true;
 }
 
@@ -923,6 +972,22 @@ int QRLBinaryIterator::getValueBase64(std::string& bytes, int id) const {
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+int QRLBinaryIterator::getValueBase64To(char* buffer, int capacity, int& length, int id) const {
+  if (!buffer || capacity < 0) return -1;
+  const Node* n = valueNode(cur_, id);
+  if (!n) return -1;
+  if (base64Capacity(n->value) > kSmallBase64) {
+    return QRLMessageIterator::getValueBase64To(buffer, capacity, length, id);
+  }
+  char small[kSmallBase64];
+  std::size_t size = 0;
+  if (!decodeBase64Into(n->value, small, size) || size > static_cast<std::size_t>(capacity))
+    return -1;
+  std::memcpy(buffer, small, size);
+  length = static_cast<int>(size);
+  return 0;
 }
 
 int QRLBinaryIterator::putValueBase64(const std::string& bytes, int id) {

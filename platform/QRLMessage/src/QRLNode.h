@@ -78,10 +78,11 @@ class NodePool {
     }
     if (chunks_.empty() || used_ == chunkSize_) {
       // Chunks grow so that small messages stay small and large ones need
-      // few allocations.
+      // few allocations: by four, since chunks past the first are large
+      // blocks, each a slow trip through the allocator.
       const std::size_t size = chunks_.empty() ? kFirstChunk
-                               : chunkSize_ < kMaxChunk ? chunkSize_ * 2
-                                                        : kMaxChunk;
+                               : chunkSize_ * 4 < kMaxChunk ? chunkSize_ * 4
+                                                            : kMaxChunk;
       if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
       chunks_.emplace_back(new Node[size]);
       chunkSize_ = size;

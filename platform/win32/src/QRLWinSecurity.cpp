@@ -11,6 +11,13 @@ constexpr std::size_t kHeaderSize = 8;
 
 const BYTE* bytes(PSID sid) noexcept { return static_cast<const BYTE*>(sid); }
 
+// IsValidSid without the call through the export table: the comparison runs
+// it twice on every set and map step.
+bool isValid(PSID sid) noexcept {
+  const BYTE* s = bytes(sid);
+  return s != nullptr && s[0] == kRevision && s[1] <= kMaxSubAuthorities;
+}
+
 std::uint64_t authorityOf(const BYTE* s) noexcept {
   std::uint64_t a = 0;
   for (int i = 2; i < 8; ++i) {
@@ -117,11 +124,7 @@ char* appendDecimal(char* out, std::uint64_t v) noexcept {
 }  // namespace
 
 BOOL IsValidSid(PSID sid) {
-  if (!sid) {
-    return FALSE;
-  }
-  const BYTE* s = bytes(sid);
-  return s[0] == kRevision && s[1] <= kMaxSubAuthorities ? TRUE : FALSE;
+  return isValid(sid) ? TRUE : FALSE;
 }
 
 DWORD GetLengthSid(PSID sid) {
@@ -223,17 +226,23 @@ int compareDecimalText(std::uint64_t a, std::uint64_t b) noexcept {
   if (a == b) {
     return 0;
   }
-  const int da = decimalDigits(a);
-  const int db = decimalDigits(b);
-  if (da == db) {
-    return a == b ? 0 : (a < b ? -1 : 1);
+  // Only the smaller value can have the shorter text: its digit count
+  // alone tells whether both texts are equally long.
+  const bool aLess = a < b;
+  const std::uint64_t lo = aLess ? a : b;
+  const std::uint64_t hi = aLess ? b : a;
+  const int dl = decimalDigits(lo);
+  if (dl == 15 || hi < kPow10[dl]) {
+    return aLess ? -1 : 1;
   }
-  if (da < db) {
-    const std::uint64_t head = b / kPow10[db - da];
-    return a == head ? -1 : (a < head ? -1 : 1);
+  int dh = dl + 1;
+  while (dh < 15 && hi >= kPow10[dh]) {
+    ++dh;
   }
-  const std::uint64_t head = a / kPow10[da - db];
-  return head == b ? 1 : (head < b ? -1 : 1);
+  // lo's text goes first when it is a prefix of hi's or below its head.
+  const std::uint64_t head = hi / kPow10[dh - dl];
+  const int loFirst = lo <= head ? -1 : 1;
+  return aLess ? loFirst : -loFirst;
 }
 
 // strcmp of the authority texts: decimal below 2^32, else "0x" and 12
@@ -260,8 +269,8 @@ int compareAuthorityText(std::uint64_t a, std::uint64_t b) noexcept {
 }  // namespace
 
 int QRLCompareSidText(PSID a, PSID b) {
-  const bool validA = IsValidSid(a) != FALSE;
-  const bool validB = IsValidSid(b) != FALSE;
+  const bool validA = isValid(a);
+  const bool validB = isValid(b);
   if (!validA || !validB) {
     return validA == validB ? 0 : (validA ? 1 : -1);
   }
@@ -272,12 +281,18 @@ int QRLCompareSidText(PSID a, PSID b) {
   // compare component by component.
   const BYTE* sa = bytes(a);
   const BYTE* sb = bytes(b);
-  int c = compareAuthorityText(authorityOf(sa), authorityOf(sb));
-  for (unsigned i = 0; c == 0 && i < sa[1] && i < sb[1]; ++i) {
-    c = compareDecimalText(subAuthorityOf(sa, i), subAuthorityOf(sb, i));
+  if (std::memcmp(sa + 2, sb + 2, 6) != 0) {
+    return compareAuthorityText(authorityOf(sa), authorityOf(sb));
   }
-  if (c != 0) {
-    return c;
+  // Equal bytes are equal texts: only the first component that differs
+  // needs its text compared (SIDs of one domain share all but the last).
+  const unsigned common = sa[1] < sb[1] ? sa[1] : sb[1];
+  for (unsigned i = 0; i < common; ++i) {
+    const BYTE* pa = sa + kHeaderSize + 4 * i;
+    const BYTE* pb = sb + kHeaderSize + 4 * i;
+    if (std::memcmp(pa, pb, 4) != 0) {
+      return compareDecimalText(subAuthorityOf(sa, i), subAuthorityOf(sb, i));
+    }
   }
   return sa[1] == sb[1] ? 0 : (sa[1] < sb[1] ? -1 : 1);
 }

@@ -262,6 +262,24 @@ TEST_F(SIDMessage, ReaderRefusesValuesThatAreNotExactlyOneSID) {
     EXPECT_EQ(marker, sid);
 }
 
+TEST_F(SIDMessage, ReaderTakesTheLargestSIDButNothingLonger) {
+    const QRLSID largest = sidOf("S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15");
+    ASSERT_EQ(68u, largest.toBinary().size());
+    const std::string bytes(largest.toBinary().begin(), largest.toBinary().end());
+    putBytes(bytes);
+    QRLSID read;
+    ASSERT_EQ(0, it_.getObject(read, kId));
+    EXPECT_EQ(largest, read);
+
+    it_.seekRoot();
+    ASSERT_EQ(0, it_.seek(kId));
+    ASSERT_EQ(0, it_.deleteFromChild());
+    putBytes(bytes + std::string(1, '\0'));
+    QRLSID unchanged = read;
+    EXPECT_NE(0, it_.getObject(unchanged, kId));
+    EXPECT_EQ(largest, unchanged);
+}
+
 // ---------------------------------------------------------------------------
 // Local SIDs
 

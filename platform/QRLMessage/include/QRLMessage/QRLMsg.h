@@ -226,6 +226,10 @@ class QRL_MESSAGE_EXPORT QRLMessageIterator {
   virtual std::string curName() const = 0;
   virtual int getOrigin(std::string& origin) const = 0;
   virtual int setNamespaceChild(int nsId) = 0;
+  // Internal: getValueBase64 into a caller's buffer of capacity bytes, for
+  // small binary values read often (SIDs), which then need no string. -1,
+  // with buffer and length unchanged, also when the bytes do not fit.
+  virtual int getValueBase64To(char* buffer, int capacity, int& length, int id) const;
 
   // Record mapping (defined in the data-model library's header
   // <QRLMessage/QRLMessageIterator.h>).
@@ -310,6 +314,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   std::string curName() const override;
   int getOrigin(std::string& origin) const override;
   int setNamespaceChild(int nsId) override;
+  int getValueBase64To(char* buffer, int capacity, int& length, int id) const override;
 
   // Internal: the node the cursor stands on (null without a message).
   detail::Node* node() const { return cur_; }

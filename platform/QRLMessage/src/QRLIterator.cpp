@@ -630,24 +630,15 @@ int QRLBinaryIterator::seekUp() const {
 
 int QRLBinaryIterator::seek(int id) const {
   if (!cur_ || id <= 0) return -1;
-  const Node* n = findById(cur_->firstChild, id);
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(findById(cur_->firstChild, id));
 }
 
 int QRLBinaryIterator::seek(const char* nameOrPath) const {
-  const Node* n = followPath(cur_, msg_ ? msg_->tree().root : nullptr, viewOf(nameOrPath));
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(followPath(cur_, msg_ ? msg_->tree().root : nullptr, viewOf(nameOrPath)));
 }
 
 int QRLBinaryIterator::seek(const std::string& nameOrPath) const {
-  const Node* n = followPath(cur_, msg_ ? msg_->tree().root : nullptr, nameOrPath);
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(followPath(cur_, msg_ ? msg_->tree().root : nullptr, nameOrPath));
 }
 
 int QRLBinaryIterator::seekPresence(int id) const {
@@ -669,10 +660,7 @@ int QRLBinaryIterator::firstChild(int id) const { return QRLBinaryIterator::seek
 
 int QRLBinaryIterator::firstChild(const char* name) const {
   if (!cur_) return -1;
-  const Node* n = findByName(cur_->firstChild, viewOf(name));
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(findByName(cur_->firstChild, viewOf(name)));
 }
 
 int QRLBinaryIterator::nextSibling() const {
@@ -683,18 +671,12 @@ int QRLBinaryIterator::nextSibling() const {
 
 int QRLBinaryIterator::nextSibling(int id) const {
   if (!cur_ || id <= 0) return -1;
-  const Node* n = findById(cur_->next, id);
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(findById(cur_->next, id));
 }
 
 int QRLBinaryIterator::nextSibling(const char* name) const {
   if (!cur_) return -1;
-  const Node* n = findByName(cur_->next, viewOf(name));
-  if (!n) return -1;
-  cur_ = const_cast<Node*>(n);
-  return 0;
+  return moveTo(findByName(cur_->next, viewOf(name)));
 }
 
 std::string QRLBinaryIterator::curName() const {

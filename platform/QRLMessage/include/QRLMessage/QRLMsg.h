@@ -321,6 +321,13 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   QRLBinary* binary() const { return msg_; }
 
  private:
+  // Moves onto n; -1 and no move when there is none.
+  int moveTo(const detail::Node* n) const {
+    if (!n) return -1;
+    cur_ = const_cast<detail::Node*>(n);
+    return 0;
+  }
+
   QRLBinary* msg_;
   mutable detail::Node* cur_;
   std::vector<int> nsStack_;

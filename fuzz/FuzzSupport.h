@@ -20,7 +20,7 @@ inline void check(bool ok, const char* what) {
 
 inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b) {
   if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs != b.typeNs || a.typeId != b.typeId ||
-      a.flags != b.flags || a.value != b.value || a.name() != b.name())
+      a.flags != b.flags || a.value.view() != b.value.view() || a.name() != b.name())
     return false;
   if (a.flags & QRL::detail::kStampByName)
     return a.extra && b.extra && a.extra->stampNs == b.extra->stampNs &&

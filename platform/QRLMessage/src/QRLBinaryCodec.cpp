@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ void putVarint(S& s, std::uint64_t v) {
 }
 
 template <class S>
-void putString(S& s, const std::string& str) {
+void putString(S& s, std::string_view str) {
   putVarint(s, str.size());
   s.raw(str.data(), str.size());
 }
@@ -120,7 +121,7 @@ bool putNode(S& s, const Node* n) {
     putString(s, n->extra->stampNs);
     putString(s, n->extra->stampType);
   }
-  if (f & kBinValue) putString(s, n->value);
+  if (f & kBinValue) putString(s, n->value.view());
   if (f & kBinChildren) putVarint(s, children);
   return true;
 }
@@ -216,6 +217,13 @@ struct In {
     p += n;
     return true;
   }
+  bool string(Value& v, ByteStore& bytes) {
+    std::uint32_t n;
+    if (!varint32(n) || n > left()) return false;
+    v.assign(bytes, reinterpret_cast<const char*>(p), n);
+    p += n;
+    return true;
+  }
 };
 
 std::uint32_t le32(const unsigned char* p) {
@@ -256,7 +264,7 @@ bool getHeader(In& in, Header& h) {
   return targetsValid(h.targets);
 }
 
-bool getNode(In& in, Node* n, std::uint32_t& children) {
+bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
   std::uint8_t f;
   if (!in.u8(f) || (f & 0x80)) return false;
   if ((f & kBinId) && (f & kBinName)) return false;
@@ -276,7 +284,7 @@ bool getNode(In& in, Node* n, std::uint32_t& children) {
     if (!in.string(ns) || !in.string(type) || !setNodeStamp(n, std::move(ns), std::move(type)))
       return false;
   }
-  if ((f & kBinValue) && (!in.string(n->value) || n->value.empty())) return false;
+  if ((f & kBinValue) && (!in.string(n->value, bytes) || n->value.empty())) return false;
   children = 0;
   // Each node takes at least one byte, so a larger count cannot be true.
   if ((f & kBinChildren) && (!in.varint32(children) || children == 0 || children > in.left()))
@@ -291,7 +299,7 @@ struct Frame {
 
 bool getTree(In& in, Tree& out) {
   std::uint32_t children;
-  if (!getNode(in, out.root, children)) return false;
+  if (!getNode(in, out.root, out.pool.bytes(), children)) return false;
   std::vector<Frame> stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
@@ -305,7 +313,7 @@ bool getTree(In& in, Tree& out) {
     if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
-    if (!getNode(in, c, children)) return false;
+    if (!getNode(in, c, out.pool.bytes(), children)) return false;
     if (children) stack.push_back({c, children});
   }
   return true;

@@ -395,20 +395,12 @@ void encodeBase64Into(const unsigned char* p, std::size_t n, char* o) {
   }
 }
 
-// Small values (every SID and name) are encoded on the stack and assigned
-// once: resizing the node's string first would zero-fill it for nothing.
-constexpr std::size_t kSmallBase64Text = 128;
-
-void encodeBase64(const unsigned char* p, std::size_t n, std::string& out) {
+// Encodes straight into the node's value, without a copy in between.
+void encodeBase64(const unsigned char* p, std::size_t n, detail::Value& out,
+                  detail::ByteStore& bytes) {
   const std::size_t size = (n + 2) / 3 * 4;
-  if (size <= kSmallBase64Text) {
-    char small[kSmallBase64Text];
-    encodeBase64Into(p, n, small);
-    out.assign(small, size);
-    return;
-  }
-  out.resize(size);
-  encodeBase64Into(p, n, &out[0]);
+  encodeBase64Into(p, n, out.prepare(bytes, size));
+  out.commit(bytes, size);
 }
 
 // What a character is in a Base64 text: a digit value below 64, or one of
@@ -515,21 +507,21 @@ bool decodeBase64(std::string_view s, std::string& out) {
 // --- writing ---------------------------------------------------------------
 
 // Id 0 replaces cur's value; a positive id appends a child holding it, in
-// the saved namespace ns. fill(value) writes the value into the node's own
-// string, so a value made for the node is not made twice; it leaves the
-// string as it was when it throws.
+// the saved namespace ns. fill(value, bytes) writes the value into the
+// node's own storage, so a value made for the node is not made twice; it
+// leaves the value as it was when it throws.
 template <class Fill>
 int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
   if (!cur || !msg || id < 0) return -1;
   try {
+    detail::Tree& tree = msg->tree();
     if (id == 0) {
-      fill(cur->value);
+      fill(cur->value, tree.pool.bytes());
       return 0;
     }
-    detail::Tree& tree = msg->tree();
     Node* child = tree.pool.alloc();
     try {
-      fill(child->value);
+      fill(child->value, tree.pool.bytes());
     } catch (...) {
       tree.pool.release(child);
       throw;
@@ -545,7 +537,9 @@ int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
 
 int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id) {
   return storeValueWith(cur, msg, ns, id,
-                        [v](std::string& value) { value.assign(v.data(), v.size()); });
+                        [v](detail::Value& value, detail::ByteStore& bytes) {
+                          value.assign(bytes, v);
+                        });
 }
 
 // Runs a read of the value of node into a temporary through parse; the
@@ -554,7 +548,7 @@ template <class T, class Parse>
 int readValue(const Node* node, T& out, Parse parse) {
   if (!node) return -1;
   T v{};
-  if (!parse(std::string_view(node->value), v)) return -1;
+  if (!parse(node->value.view(), v)) return -1;
   out = v;
   return 0;
 }
@@ -850,7 +844,7 @@ int QRLBinaryIterator::getValue(std::string& s, int id) const {
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
   try {
-    s = n->value;
+    s.assign(n->value.data(), n->value.size());
   } catch (const std::exception&) {
     return -1;
   }
@@ -932,7 +926,7 @@ int QRLBinaryIterator::getValueTimeZone(std::int64_t& t, int& zone, int id) cons
   if (!n) return -1;
   std::int64_t tv;
   int zv;
-  if (!parseTimeZone(n->value, tv, zv)) return -1;
+  if (!parseTimeZone(n->value.view(), tv, zv)) return -1;
   t = tv;
   zone = zv;
   return 0;
@@ -950,7 +944,7 @@ int QRLBinaryIterator::getValueBase64(std::string& bytes, int id) const {
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
   try {
-    return decodeBase64(n->value, bytes) ? 0 : -1;
+    return decodeBase64(n->value.view(), bytes) ? 0 : -1;
   } catch (const std::exception&) {
     return -1;
   }
@@ -960,12 +954,12 @@ int QRLBinaryIterator::getValueBase64To(char* buffer, int capacity, int& length,
   if (!buffer || capacity < 0) return -1;
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
-  if (base64Capacity(n->value) > kSmallBase64) {
+  if (base64Capacity(n->value.view()) > kSmallBase64) {
     return QRLMessageIterator::getValueBase64To(buffer, capacity, length, id);
   }
   char small[kSmallBase64];
   std::size_t size = 0;
-  if (!decodeBase64Into(n->value, small, size) || size > static_cast<std::size_t>(capacity))
+  if (!decodeBase64Into(n->value.view(), small, size) || size > static_cast<std::size_t>(capacity))
     return -1;
   std::memcpy(buffer, small, size);
   length = static_cast<int>(size);
@@ -976,7 +970,9 @@ int QRLBinaryIterator::putValueBase64(const std::string& bytes, int id) {
   try {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     return storeValueWith(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(), id,
-                          [&](std::string& value) { encodeBase64(p, bytes.size(), value); });
+                          [&](detail::Value& value, detail::ByteStore& store) {
+                            encodeBase64(p, bytes.size(), value, store);
+                          });
   } catch (const std::exception&) {
     return -1;
   }
@@ -988,7 +984,9 @@ int QRLBinaryIterator::putValueBase64(const char* p, int length, int id) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p ? p : "");
     const std::size_t n = static_cast<std::size_t>(length);
     return storeValueWith(cur_, msg_, nsStack_.empty() ? 0 : nsStack_.back(), id,
-                          [&](std::string& value) { encodeBase64(bytes, n, value); });
+                          [&](detail::Value& value, detail::ByteStore& store) {
+                            encodeBase64(bytes, n, value, store);
+                          });
   } catch (const std::exception&) {
     return -1;
   }

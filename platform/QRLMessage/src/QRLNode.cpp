@@ -16,13 +16,13 @@ const std::string& Node::name() const {
 
 namespace {
 
-// The node's own data without its links.
-void copyData(const Node& src, Node& dst) {
+// The node's own data without its links; the value goes into dst's store.
+void copyData(const Node& src, Node& dst, ByteStore& bytes) {
   dst.id = src.id;
   dst.elemNs = src.elemNs;
   dst.typeNs = src.typeNs;
   dst.typeId = src.typeId;
-  dst.value = src.value;
+  dst.value.assign(bytes, src.value.view());
   if (src.extra) dst.extra.reset(new NodeExtra(*src.extra));
   // Flags last: a node whose copy failed half-way carries no flag that
   // points at missing extra data.
@@ -33,7 +33,7 @@ void copyData(const Node& src, Node& dst) {
 Node* cloneNode(const Node& src, Tree& dst) {
   Node* n = dst.pool.alloc();
   try {
-    copyData(src, *n);
+    copyData(src, *n, dst.pool.bytes());
   } catch (...) {
     dst.pool.release(n);
     throw;

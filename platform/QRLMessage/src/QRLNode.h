@@ -3,10 +3,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Under AddressSanitizer the spans that no value holds are poisoned, so an
+// overrun of a value is caught even inside the store's chunks.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRL_NODE_ASAN 1
+#endif
+#endif
+#if !defined(QRL_NODE_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define QRL_NODE_ASAN 1
+#endif
+#ifdef QRL_NODE_ASAN
+#include <sanitizer/asan_interface.h>
+#define QRL_NODE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QRL_NODE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QRL_NODE_POISON(p, n) ((void)(p), (void)(n))
+#define QRL_NODE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace QRL {
 namespace detail {
@@ -24,13 +46,193 @@ struct NodeExtra {
   std::string stampType;
 };
 
+// Byte storage of one message's long values: spans of power-of-two sizes
+// carved from a few growing chunks, so values cost no allocation of their
+// own. A freed span goes to the free list of its size and is reused, so a
+// message rewritten many times stays as large as its largest content; the
+// whole store is released at once with the message.
+class ByteStore {
+ public:
+  ByteStore() = default;
+  ByteStore(const ByteStore&) = delete;
+  ByteStore& operator=(const ByteStore&) = delete;
+  ~ByteStore() = default;
+
+  // A span of at least n bytes; cap receives its real size. Throws
+  // std::bad_alloc.
+  char* alloc(std::size_t n, std::size_t& cap) {
+    const unsigned k = sizeClass(n);
+    const std::size_t size = kMinSpan << k;
+    cap = size;
+    if (char* p = free_[k]) {
+      QRL_NODE_UNPOISON(p, size);
+      std::memcpy(&free_[k], p, sizeof(char*));
+      return p;
+    }
+    if (size > kMaxChunk / 4) {  // a large value: a block of its own
+      char* p = newChunk(size);
+      QRL_NODE_UNPOISON(p, size);
+      return p;
+    }
+    if (left_ < size) {
+      std::size_t chunk = chunkSize_ == 0 ? kFirstChunk : chunkSize_ * 4;
+      while (chunk < size) chunk *= 4;
+      if (chunk > kMaxChunk) chunk = kMaxChunk;
+      char* c = newChunk(chunk);
+      // The rest of the old chunk is not lost: it goes to the free lists.
+      while (left_ >= kMinSpan) {
+        unsigned j = 0;
+        while (j + 1 < kClasses && (kMinSpan << (j + 1)) <= left_) ++j;
+        const std::size_t span = kMinSpan << j;
+        QRL_NODE_UNPOISON(next_, span);
+        release(next_, span);
+        next_ += span;
+        left_ -= span;
+      }
+      chunkSize_ = chunk;
+      next_ = c;
+      left_ = chunk;
+    }
+    char* p = next_;
+    next_ += size;
+    left_ -= size;
+    QRL_NODE_UNPOISON(p, size);
+    return p;
+  }
+  // Gives back a span that alloc returned with this cap.
+  void release(char* p, std::size_t cap) {
+    const unsigned k = sizeClass(cap);
+    std::memcpy(p, &free_[k], sizeof(char*));
+    free_[k] = p;
+    QRL_NODE_POISON(p, cap);
+  }
+
+ private:
+  static constexpr std::size_t kMinSpan = 32;
+  static constexpr std::size_t kFirstChunk = 512;
+  static constexpr std::size_t kMaxChunk = 64 * 1024;
+  static constexpr unsigned kClasses = sizeof(std::size_t) * 8 - 5;
+
+  static unsigned sizeClass(std::size_t n) {
+    if (n > (std::numeric_limits<std::size_t>::max() >> 1)) throw std::bad_alloc();
+    unsigned k = 0;
+    while ((kMinSpan << k) < n) ++k;
+    return k;
+  }
+  char* newChunk(std::size_t size) {
+    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
+    chunks_.emplace_back(new char[size]);
+    QRL_NODE_POISON(chunks_.back().get(), size);
+    return chunks_.back().get();
+  }
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t chunkSize_ = 0;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+  char* free_[kClasses] = {};
+};
+
+// A node's value: short values live in the node itself, longer ones in a
+// span of the message's ByteStore. The value holds no resource of its own
+// (the store frees everything), so every change goes through the store of
+// the tree the node belongs to.
+class Value {
+ public:
+  static constexpr std::size_t kInline = 16;
+
+  Value() = default;
+  // Two values never share a span: copies go through assign().
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return size_ <= kInline ? small_ : big_.ptr; }
+  std::string_view view() const { return std::string_view(data(), size_); }
+
+  // Sets the value to the n bytes at p, which may lie inside this value.
+  // Throws std::bad_alloc, leaving the value as it was.
+  void assign(ByteStore& store, const char* p, std::size_t n) {
+    if (n <= kInline) {
+      char tmp[kInline];
+      if (n) std::memcpy(tmp, p, n);
+      drop(store);
+      if (n) std::memcpy(small_, tmp, n);
+      size_ = n;
+      return;
+    }
+    if (size_ > kInline && big_.cap >= n) {
+      std::memmove(big_.ptr, p, n);
+      size_ = n;
+      return;
+    }
+    std::size_t cap;
+    char* q = store.alloc(n, cap);
+    std::memcpy(q, p, n);
+    drop(store);
+    big_.ptr = q;
+    big_.cap = cap;
+    size_ = n;
+  }
+  void assign(ByteStore& store, std::string_view v) { assign(store, v.data(), v.size()); }
+
+  // Room for a value of at most n bytes that the caller writes in place
+  // and then sets with commit(). The old content is gone once this returns.
+  // Throws std::bad_alloc, leaving the value as it was.
+  char* prepare(ByteStore& store, std::size_t n) {
+    if (n <= kInline) {
+      drop(store);
+      size_ = n;
+      return small_;
+    }
+    if (!(size_ > kInline && big_.cap >= n)) {
+      std::size_t cap;
+      char* q = store.alloc(n, cap);
+      drop(store);
+      big_.ptr = q;
+      big_.cap = cap;
+    }
+    size_ = n;
+    return big_.ptr;
+  }
+  // Ends a prepare(): the value is the first n bytes written (n no larger
+  // than prepared). A short result moves into the node.
+  void commit(ByteStore& store, std::size_t n) {
+    if (size_ > kInline && n <= kInline) {
+      char tmp[kInline];
+      if (n) std::memcpy(tmp, big_.ptr, n);
+      drop(store);
+      if (n) std::memcpy(small_, tmp, n);
+    }
+    size_ = n;
+  }
+  void clear(ByteStore& store) { drop(store); }
+
+ private:
+  void drop(ByteStore& store) {
+    if (size_ > kInline) store.release(big_.ptr, big_.cap);
+    size_ = 0;
+  }
+
+  struct Big {
+    char* ptr;
+    std::size_t cap;
+  };
+  std::size_t size_ = 0;
+  union {
+    char small_[kInline];
+    Big big_;
+  };
+};
+
 struct Node {
   std::int32_t id = 0;      // element id; 0 for the anonymous root or a name-only node
   std::int32_t elemNs = 0;  // element namespace id
   std::int32_t typeNs = 0;  // stamp by ids
   std::int32_t typeId = 0;
   std::uint32_t flags = 0;
-  std::string value;
+  Value value;
   Node* parent = nullptr;
   Node* firstChild = nullptr;
   Node* lastChild = nullptr;
@@ -45,18 +247,14 @@ struct Node {
     if (!extra) extra.reset(new NodeExtra);
     return *extra;
   }
-  // Resets the node's own data (not its links) for reuse. A large value's
-  // buffer is given back rather than kept on the free list.
-  void clearData() {
+  // Resets the node's own data (not its links) for reuse; a long value's
+  // span goes back to the store.
+  void clearData(ByteStore& store) {
     id = elemNs = typeNs = typeId = 0;
     flags = 0;
-    if (value.capacity() > kKeepCapacity)
-      std::string().swap(value);
-    else
-      value.clear();
+    value.clear(store);
     extra.reset();
   }
-  static constexpr std::size_t kKeepCapacity = 256;
 };
 
 // Nodes of one message come from chunks; freed nodes go to a free list and
@@ -90,9 +288,11 @@ class NodePool {
     }
     return &chunks_.back()[used_++];
   }
+  // The storage of the nodes' long values.
+  ByteStore& bytes() { return bytes_; }
   // Returns one unlinked node (not its children) to the pool.
   void release(Node* n) {
-    n->clearData();
+    n->clearData(bytes_);
     n->parent = n->firstChild = n->lastChild = n->prev = nullptr;
     n->next = free_;
     free_ = n;
@@ -101,6 +301,8 @@ class NodePool {
  private:
   static constexpr std::size_t kFirstChunk = 8;
   static constexpr std::size_t kMaxChunk = 512;
+  // Declared first so that it outlives the nodes, whose values point into it.
+  ByteStore bytes_;
   std::vector<std::unique_ptr<Node[]>> chunks_;
   std::size_t chunkSize_ = 0;
   std::size_t used_ = 0;

@@ -54,7 +54,7 @@ const char kHex[] = "0123456789ABCDEF";
 
 // Escapes a value or an attribute; `sep` (when not 0) is a list separator
 // that must not appear raw inside an entry.
-void escape(std::string& out, const std::string& s, char sep = 0) {
+void escape(std::string& out, std::string_view s, char sep = 0) {
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
@@ -111,7 +111,7 @@ struct Writer {
   void endLine() {
     if (!indent.empty()) out += '\n';
   }
-  void attr(const char* name, const std::string& value, char sep = 0) {
+  void attr(const char* name, std::string_view value, char sep = 0) {
     out += ' ';
     out += name;
     out += "=\"";
@@ -167,7 +167,7 @@ struct Writer {
       out += type;
       out += '"';
     }
-    if (n->firstChild && !n->value.empty()) attr("v", n->value);
+    if (n->firstChild && !n->value.empty()) attr("v", n->value.view());
     return true;
   }
 
@@ -193,7 +193,7 @@ struct Writer {
         out += "/>";
       } else {
         out += '>';
-        escape(out, n->value);
+        escape(out, n->value.view());
         out += "</";
         out += tag;
         out += '>';
@@ -246,28 +246,32 @@ struct Writer {
   }
 };
 
-// Appends the decoded form of raw text [b, e): the five escapes of the
-// writer and character references of byte values, nothing else.
-bool unescape(const char* b, const char* e, std::string& out) {
+// Writes the decoded form of raw text [b, e) into out, which holds e - b
+// bytes (no reference is shorter than the byte it stands for), and sets its
+// length: the five escapes of the writer and character references of byte
+// values, nothing else.
+bool unescapeTo(const char* b, const char* e, char* const out, std::size_t& length) {
+  char* o = out;
   while (b < e) {
     const char* amp = static_cast<const char*>(std::memchr(b, '&', static_cast<std::size_t>(e - b)));
     const char* stop = amp ? amp : e;
     for (const char* q = b; q < stop; ++q)
       if (*q == '<') return false;
-    out.append(b, stop);
-    if (!amp) return true;
+    std::memcpy(o, b, static_cast<std::size_t>(stop - b));
+    o += stop - b;
+    if (!amp) break;
     const char* semi = amp + 1;
     while (semi < e && semi - amp <= 12 && *semi != ';') ++semi;
     if (semi >= e || *semi != ';') return false;
     const std::string_view ent(amp + 1, static_cast<std::size_t>(semi - amp - 1));
     if (ent == "amp") {
-      out += '&';
+      *o++ = '&';
     } else if (ent == "lt") {
-      out += '<';
+      *o++ = '<';
     } else if (ent == "gt") {
-      out += '>';
+      *o++ = '>';
     } else if (ent == "quot") {
-      out += '"';
+      *o++ = '"';
     } else if (ent.size() >= 2 && ent[0] == '#') {
       const bool hex = ent[1] == 'x';
       const std::size_t start = hex ? 2 : 1;
@@ -288,18 +292,30 @@ bool unescape(const char* b, const char* e, std::string& out) {
         v = v * (hex ? 16 : 10) + d;
         if (v > 255) return false;
       }
-      out += static_cast<char>(v);
+      *o++ = static_cast<char>(v);
     } else {
       return false;
     }
     b = semi + 1;
   }
+  length = static_cast<std::size_t>(o - out);
   return true;
 }
 
 bool decoded(std::string_view raw, std::string& out) {
-  out.clear();
-  return unescape(raw.data(), raw.data() + raw.size(), out);
+  out.resize(raw.size());
+  std::size_t n = 0;
+  if (!unescapeTo(raw.data(), raw.data() + raw.size(), &out[0], n)) return false;
+  out.resize(n);
+  return true;
+}
+
+// Decodes straight into a node's value; a failure leaves it empty.
+bool decodedValue(const char* b, const char* e, Value& v, ByteStore& bytes) {
+  std::size_t n = 0;
+  const bool ok = unescapeTo(b, e, v.prepare(bytes, static_cast<std::size_t>(e - b)), n);
+  v.commit(bytes, ok ? n : 0);
+  return ok;
 }
 
 bool allBlank(const char* b, const char* e) {
@@ -510,7 +526,8 @@ class Parser {
     }
     if (!t.find("v", raw)) return false;
     hasV = raw != nullptr;
-    if (raw && !decoded(*raw, n->value)) return false;
+    if (raw && !decodedValue(raw->data(), raw->data() + raw->size(), n->value, tree_.pool.bytes()))
+      return false;
     return true;
   }
 
@@ -534,7 +551,7 @@ class Parser {
           if (!blank) return false;
         } else {
           f.nonLayout = f.nonLayout || !blank;
-          if (!unescape(b, p_, f.node->value)) return false;
+          if (!decodedValue(b, p_, f.node->value, tree_.pool.bytes())) return false;
         }
       }
       if (end_ - p_ < 2) return false;
@@ -550,7 +567,7 @@ class Parser {
       if (p_[1] == '!' || p_[1] == '?') return false;
       if (!f.hasChild) {
         if (f.nonLayout) return false;
-        if (!f.hasV) f.node->value.clear();
+        if (!f.hasV) f.node->value.clear(tree_.pool.bytes());
         f.hasChild = true;
       }
       if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;

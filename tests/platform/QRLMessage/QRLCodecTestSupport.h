@@ -67,7 +67,7 @@ inline std::string dumpNode(const QRL::detail::Node* top) {
       else
         out += " stamp=" + std::to_string(n->typeNs) + ":" + std::to_string(n->typeId);
     }
-    out += " value=" + quoted(n->value) + "\n";
+    out += " value=" + quoted(std::string(n->value.view())) + "\n";
     if (n->firstChild) {
       n = n->firstChild;
       ++depth;

@@ -42,17 +42,11 @@ QRLDirControl::QRLDirControl() : critical(true), value(), m_oid() {}
 
 QRLDirControl::QRLDirControl(const std::string& oid) : critical(true), value(), m_oid(oid) {}
 
-QRLDirControl::QRLDirControl(const QRLDirControl& o)
-    : critical(o.critical), value(o.value), m_oid(o.m_oid) {}
+QRLDirControl::QRLDirControl(const QRLDirControl&) = default;
 
-QRLDirControl& QRLDirControl::operator=(const QRLDirControl& o) {
-  critical = o.critical;
-  value = o.value;
-  m_oid = o.m_oid;
-  return *this;
-}
+QRLDirControl& QRLDirControl::operator=(const QRLDirControl&) = default;
 
-QRLDirControl::~QRLDirControl() {}
+QRLDirControl::~QRLDirControl() = default;
 
 QRLDirControl::Reader::Reader(bool require) : requireOid(require) {}
 
@@ -76,23 +70,11 @@ int QRLDirControl::Writer::operator()(QRLMessageIterator& it, const QRLDirContro
 QRLDirVlvControl::QRLDirVlvControl()
     : QRLDirControl(kVlvOid), beforeCount(0), afterCount(0), offset(0), contentCount(0) {}
 
-QRLDirVlvControl::QRLDirVlvControl(const QRLDirVlvControl& o)
-    : QRLDirControl(o),
-      beforeCount(o.beforeCount),
-      afterCount(o.afterCount),
-      offset(o.offset),
-      contentCount(o.contentCount) {}
+QRLDirVlvControl::QRLDirVlvControl(const QRLDirVlvControl&) = default;
 
-QRLDirVlvControl& QRLDirVlvControl::operator=(const QRLDirVlvControl& o) {
-  QRLDirControl::operator=(o);
-  beforeCount = o.beforeCount;
-  afterCount = o.afterCount;
-  offset = o.offset;
-  contentCount = o.contentCount;
-  return *this;
-}
+QRLDirVlvControl& QRLDirVlvControl::operator=(const QRLDirVlvControl&) = default;
 
-QRLDirVlvControl::~QRLDirVlvControl() {}
+QRLDirVlvControl::~QRLDirVlvControl() = default;
 
 int QRLDirVlvControl::Reader::operator()(const QRLMessageIterator& it, QRLDirVlvControl& c) const {
   if (it.getObject(static_cast<QRLDirControl&>(c), QRLDirControl::Reader(false), 0) != 0) {
@@ -121,17 +103,11 @@ int QRLDirVlvControl::Writer::operator()(QRLMessageIterator& it, const QRLDirVlv
 
 QRLDirSortControl::QRLDirSortControl() : QRLDirControl(kSortOid), sortKey(), reverseOrder(false) {}
 
-QRLDirSortControl::QRLDirSortControl(const QRLDirSortControl& o)
-    : QRLDirControl(o), sortKey(o.sortKey), reverseOrder(o.reverseOrder) {}
+QRLDirSortControl::QRLDirSortControl(const QRLDirSortControl&) = default;
 
-QRLDirSortControl& QRLDirSortControl::operator=(const QRLDirSortControl& o) {
-  QRLDirControl::operator=(o);
-  sortKey = o.sortKey;
-  reverseOrder = o.reverseOrder;
-  return *this;
-}
+QRLDirSortControl& QRLDirSortControl::operator=(const QRLDirSortControl&) = default;
 
-QRLDirSortControl::~QRLDirSortControl() {}
+QRLDirSortControl::~QRLDirSortControl() = default;
 
 int QRLDirSortControl::Reader::operator()(const QRLMessageIterator& it,
                                           QRLDirSortControl& c) const {

@@ -65,25 +65,11 @@ QRLDirRealm::QRLDirRealm() : QRLRealm(), host(), port(0), baseDN(), entryDN(), l
   type = kDirectoryRealmType;
 }
 
-QRLDirRealm::QRLDirRealm(const QRLDirRealm& o)
-    : QRLRealm(o),
-      host(o.host),
-      port(o.port),
-      baseDN(o.baseDN),
-      entryDN(o.entryDN),
-      login(o.login) {}
+QRLDirRealm::QRLDirRealm(const QRLDirRealm&) = default;
 
-QRLDirRealm& QRLDirRealm::operator=(const QRLDirRealm& o) {
-  QRLRealm::operator=(o);
-  host = o.host;
-  port = o.port;
-  baseDN = o.baseDN;
-  entryDN = o.entryDN;
-  login = o.login;
-  return *this;
-}
+QRLDirRealm& QRLDirRealm::operator=(const QRLDirRealm&) = default;
 
-QRLDirRealm::~QRLDirRealm() {}
+QRLDirRealm::~QRLDirRealm() = default;
 
 bool QRLDirRealm::isValid() const {
   if (host.empty()) return false;
@@ -143,14 +129,11 @@ QRLDirMod::QRLDirMod() : QRLNamedOpStrListProperty() {}
 
 QRLDirMod::QRLDirMod(const QRLNamedOpStrListProperty& p) : QRLNamedOpStrListProperty(p) {}
 
-QRLDirMod::QRLDirMod(const QRLDirMod& o) : QRLNamedOpStrListProperty(o) {}
+QRLDirMod::QRLDirMod(const QRLDirMod&) = default;
 
-QRLDirMod& QRLDirMod::operator=(const QRLDirMod& o) {
-  QRLNamedOpStrListProperty::operator=(o);
-  return *this;
-}
+QRLDirMod& QRLDirMod::operator=(const QRLDirMod&) = default;
 
-QRLDirMod::~QRLDirMod() {}
+QRLDirMod::~QRLDirMod() = default;
 
 // ---------------------------------------------------------------------------
 // QRLDirAttribute and QRLDirEntry

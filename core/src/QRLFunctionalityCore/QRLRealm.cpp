@@ -111,18 +111,11 @@ int QRLAuthName::Writer::operator()(QRLMessageIterator& it, const QRLAuthName& n
 
 QRLRealm::QRLRealm() : id(), type(0), name(), readOnly(false) {}
 
-QRLRealm::QRLRealm(const QRLRealm& o)
-    : id(o.id), type(o.type), name(o.name), readOnly(o.readOnly) {}
+QRLRealm::QRLRealm(const QRLRealm&) = default;
 
-QRLRealm& QRLRealm::operator=(const QRLRealm& o) {
-  id = o.id;
-  type = o.type;
-  name = o.name;
-  readOnly = o.readOnly;
-  return *this;
-}
+QRLRealm& QRLRealm::operator=(const QRLRealm&) = default;
 
-QRLRealm::~QRLRealm() {}
+QRLRealm::~QRLRealm() = default;
 
 int QRLRealm::set(const QRLRealm& other) {
   if (type != other.type || id != other.id || readOnly || other.readOnly) {
@@ -166,17 +159,11 @@ QRLConnectionInfo::QRLConnectionInfo(const std::string& addr, const std::string&
   credentials.realm = realmId;
 }
 
-QRLConnectionInfo::QRLConnectionInfo(const QRLConnectionInfo& o)
-    : QRLConnectivityInfo(o), credentials(o.credentials), secret(o.secret) {}
+QRLConnectionInfo::QRLConnectionInfo(const QRLConnectionInfo&) = default;
 
-QRLConnectionInfo& QRLConnectionInfo::operator=(const QRLConnectionInfo& o) {
-  QRLConnectivityInfo::operator=(o);
-  credentials = o.credentials;
-  secret = o.secret;
-  return *this;
-}
+QRLConnectionInfo& QRLConnectionInfo::operator=(const QRLConnectionInfo&) = default;
 
-QRLConnectionInfo::~QRLConnectionInfo() {}
+QRLConnectionInfo::~QRLConnectionInfo() = default;
 
 bool QRLConnectionInfo::operator==(const QRLConnectionInfo& o) const {
   return QRLConnectivityInfo::operator==(o) && credentials == o.credentials && secret == o.secret;
@@ -217,15 +204,11 @@ QRLAgentConnectionInfo::QRLAgentConnectionInfo(const QRLEID& eid) : QRLConnectio
   address = eid.toString();
 }
 
-QRLAgentConnectionInfo::QRLAgentConnectionInfo(const QRLAgentConnectionInfo& o)
-    : QRLConnectionInfo(o) {}
+QRLAgentConnectionInfo::QRLAgentConnectionInfo(const QRLAgentConnectionInfo&) = default;
 
-QRLAgentConnectionInfo& QRLAgentConnectionInfo::operator=(const QRLAgentConnectionInfo& o) {
-  QRLConnectionInfo::operator=(o);
-  return *this;
-}
+QRLAgentConnectionInfo& QRLAgentConnectionInfo::operator=(const QRLAgentConnectionInfo&) = default;
 
-QRLAgentConnectionInfo::~QRLAgentConnectionInfo() {}
+QRLAgentConnectionInfo::~QRLAgentConnectionInfo() = default;
 
 const QRLConnectionInfo& QRLAgentConnectionInfo::masterConnectionInfo() {
   // Built whole on the first call; the language serialises concurrent

@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 
 #include <atomic>
@@ -11,10 +12,8 @@ namespace QRL {
 namespace {
 
 // Element ids of the configuration message.
-constexpr int kConfData = 1307;
 constexpr int kOwnSection = 1044;
 constexpr int kSection = 1021;
-constexpr int kEID = 1010;
 constexpr int kServerGroup = 1875;
 constexpr int kMaster = 1680;
 constexpr int kClients = 1681;
@@ -121,7 +120,7 @@ int QRLConfiguration::Reader::operator()(const QRLMessageIterator& it,
 
 int QRLConfiguration::Writer::operator()(QRLMessageIterator& it,
                                          const QRLConfiguration& conf) const {
-  if (conf.walk({kConfData}) != 0) {
+  if (conf.walk({kElemData}) != 0) {
     return -1;
   }
   return it.copyToChild(*conf.m_iterator);
@@ -178,21 +177,21 @@ int QRLConfiguration::walk(std::initializer_list<int> path) const {
 }
 
 int QRLConfiguration::getEID(QRLEID& eid) const {
-  if (walk({kConfData, kOwnSection, kSection}) != 0) {
+  if (walk({kElemData, kOwnSection, kSection}) != 0) {
     return -1;
   }
-  return m_iterator->getObject(eid, kEID) == 0 ? 0 : -1;
+  return m_iterator->getObject(eid, kElemId) == 0 ? 0 : -1;
 }
 
 int QRLConfiguration::setEID(const QRLEID& eid) {
-  if (walk({kConfData, kOwnSection, kSection}) != 0) {
+  if (walk({kElemData, kOwnSection, kSection}) != 0) {
     return -1;
   }
-  return m_iterator->putObject(eid, kEID);
+  return m_iterator->putObject(eid, kElemId);
 }
 
 int QRLConfiguration::seekServerGroupSection() {
-  if (walk({kConfData}) != 0) {
+  if (walk({kElemData}) != 0) {
     return -1;
   }
   if (m_iterator->seek(kServerGroup) != 0) {
@@ -205,10 +204,10 @@ int QRLConfiguration::seekServerGroupSection() {
 }
 
 int QRLConfiguration::getMaster(QRLEID& eid) const {
-  if (walk({kConfData, kServerGroup, kSection, kMaster}) != 0) {
+  if (walk({kElemData, kServerGroup, kSection, kMaster}) != 0) {
     return -1;
   }
-  return m_iterator->getObject(eid, kEID) == 0 ? 0 : -1;
+  return m_iterator->getObject(eid, kElemId) == 0 ? 0 : -1;
 }
 
 int QRLConfiguration::setMaster(const QRLEID& eid) {
@@ -217,21 +216,21 @@ int QRLConfiguration::setMaster(const QRLEID& eid) {
   }
   if (m_iterator->seek(kMaster) != 0) {
     m_iterator->newChild(kMaster);
-  } else if (m_iterator->seek(kEID) == 0) {
+  } else if (m_iterator->seek(kElemId) == 0) {
     m_iterator->deleteFromChild();
   }
-  return m_iterator->putObject(eid, kEID);
+  return m_iterator->putObject(eid, kElemId);
 }
 
 int QRLConfiguration::delMaster() {
-  if (walk({kConfData, kServerGroup, kSection, kMaster}) != 0) {
+  if (walk({kElemData, kServerGroup, kSection, kMaster}) != 0) {
     return -1;
   }
   return m_iterator->deleteFromChild();
 }
 
 bool QRLConfiguration::isInServerGroup() const {
-  return walk({kConfData, kServerGroup, kSection, kMaster, kEID}) == 0;
+  return walk({kElemData, kServerGroup, kSection, kMaster, kElemId}) == 0;
 }
 
 bool QRLConfiguration::isMaster() const {
@@ -260,7 +259,7 @@ int QRLConfiguration::setMasterness() {
 }
 
 int QRLConfiguration::unsetMasterness() {
-  if (walk({kConfData, kServerGroup, kSection, kClients}) != 0) {
+  if (walk({kElemData, kServerGroup, kSection, kClients}) != 0) {
     return 0;
   }
   if (m_iterator->seekPresence(kItem) == 0) {
@@ -275,12 +274,11 @@ namespace {
 constexpr int kRealmSection = 1858;
 constexpr int kBuiltinRealmID = 2016;
 constexpr int kRealmList = 1960;
-constexpr int kRealmItem = 1957;
 
 }  // namespace
 
 int QRLConfiguration::getBuiltinRealmID(QRLGUID& id) const {
-  if (walk({kConfData, kRealmSection, kSection}) != 0) {
+  if (walk({kElemData, kRealmSection, kSection}) != 0) {
     return -1;
   }
   QRLGUID read;
@@ -298,7 +296,7 @@ boost::shared_ptr<QRLRealm> QRLConfiguration::getBuiltinRealm() const {
   }
   // The cursor is still on the realm section.
   std::vector<boost::shared_ptr<QRLRealm> > realms;
-  const QRLReaderDerivedList<int, QRLRealm> reader(kRealmItem, true, true);
+  const QRLReaderDerivedList<int, QRLRealm> reader(kElemRealm, true, true);
   if (m_iterator->getObject(realms, reader, kRealmList) != 0) {
     return boost::shared_ptr<QRLRealm>();
   }

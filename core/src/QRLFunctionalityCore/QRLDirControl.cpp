@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 
 #include <string>
 
@@ -7,13 +8,10 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kOid = 1007;
 constexpr int kCritical = 1921;
-constexpr int kValue = 1018;
 constexpr int kBeforeCount = 1923;
 constexpr int kAfterCount = 1924;
 constexpr int kOffset = 1087;
-constexpr int kContentCount = 1259;
 constexpr int kSortKey = 1926;
 constexpr int kReverseOrder = 1927;
 
@@ -51,16 +49,16 @@ QRLDirControl::~QRLDirControl() = default;
 QRLDirControl::Reader::Reader(bool require) : requireOid(require) {}
 
 int QRLDirControl::Reader::operator()(const QRLMessageIterator& it, QRLDirControl& c) const {
-  if (it.getValue(c.m_oid, kOid) != 0 && requireOid) return -1;
+  if (it.getValue(c.m_oid, kElemType) != 0 && requireOid) return -1;
   it.getValue(c.critical, kCritical);
-  it.getValue(c.value, kValue);
+  it.getValue(c.value, kElemValue);
   return 0;
 }
 
 int QRLDirControl::Writer::operator()(QRLMessageIterator& it, const QRLDirControl& c) const {
-  it.putValue(c.m_oid, kOid);
+  it.putValue(c.m_oid, kElemType);
   it.putValue(c.critical ? 1 : 0, kCritical);
-  it.putValue(c.value, kValue);
+  it.putValue(c.value, kElemValue);
   return 0;
 }
 
@@ -83,7 +81,7 @@ int QRLDirVlvControl::Reader::operator()(const QRLMessageIterator& it, QRLDirVlv
   if (it.getValue(c.beforeCount, kBeforeCount) != 0) return -1;
   if (it.getValue(c.afterCount, kAfterCount) != 0) return -1;
   if (it.getValue(c.offset, kOffset) != 0) return -1;
-  if (it.getValue(c.contentCount, kContentCount) != 0) return -1;
+  if (it.getValue(c.contentCount, kElemCount) != 0) return -1;
   return 0;
 }
 
@@ -94,7 +92,7 @@ int QRLDirVlvControl::Writer::operator()(QRLMessageIterator& it, const QRLDirVlv
   it.putValue(c.beforeCount, kBeforeCount);
   it.putValue(c.afterCount, kAfterCount);
   it.putValue(c.offset, kOffset);
-  it.putValue(c.contentCount, kContentCount);
+  it.putValue(c.contentCount, kElemCount);
   return 0;
 }
 

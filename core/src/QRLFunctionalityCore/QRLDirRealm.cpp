@@ -1,6 +1,7 @@
 #include <QRLCommon/QRLError.h>
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLDirRealm.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -11,17 +12,9 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kName = 1026;
-constexpr int kDomain = 1374;
-constexpr int kLoginRealm = 1957;
-constexpr int kLogin = 1630;
-constexpr int kHost = 1687;
-constexpr int kPort = 1704;
 constexpr int kBaseDN = 1958;
 constexpr int kEntryDN = 1959;
 constexpr int kDn = 1928;
-constexpr int kAttributeItem = 1918;
-constexpr int kValueItem = 1018;
 
 constexpr int kDirectoryRealmType = 1;
 
@@ -44,17 +37,17 @@ QRL_REGISTER_DERIVED_PARSER(g_dirRealmRegistration, false, QRLDirRealm, QRLRealm
 // QRLDirRealm::LoginType
 
 int QRLDirRealm::LoginType::Reader::operator()(const QRLMessageIterator& it, LoginType& l) const {
-  readBase64(it, l.domain, kDomain);
-  readBase64(it, l.name, kName);
+  readBase64(it, l.domain, kElemDomain);
+  readBase64(it, l.name, kElemName);
   QRLGUID id;
-  if (it.getObject(id, kLoginRealm) == 0) l.realm.set(id);
+  if (it.getObject(id, kElemRealm) == 0) l.realm.set(id);
   return 0;
 }
 
 int QRLDirRealm::LoginType::Writer::operator()(QRLMessageIterator& it, const LoginType& l) const {
-  if (l.domain.isSet()) it.putValueBase64(l.domain.get(), kDomain);
-  if (l.name.isSet()) it.putValueBase64(l.name.get(), kName);
-  if (l.realm.isSet()) it.putObject(l.realm.get(), kLoginRealm);
+  if (l.domain.isSet()) it.putValueBase64(l.domain.get(), kElemDomain);
+  if (l.name.isSet()) it.putValueBase64(l.name.get(), kElemName);
+  if (l.realm.isSet()) it.putObject(l.realm.get(), kElemRealm);
   return 0;
 }
 
@@ -102,11 +95,11 @@ int QRLDirRealm::set(const QRLRealm& other) {
 
 int QRLDirRealm::Reader::operator()(const QRLMessageIterator& it, QRLDirRealm& r) const {
   // A missing login keeps the one held; reading a present one never fails.
-  it.getObject(r.login, kLogin);
+  it.getObject(r.login, kElemLogin);
   if (it.getObject(static_cast<QRLRealm&>(r), QRLRealm::Reader(), 0) != 0) return -1;
   if (r.type != kDirectoryRealmType) return -1;
-  if (it.getValue(r.host, kHost) != 0 || r.host.empty()) return -1;
-  if (it.getValue(r.port, kPort) != 0 || r.port == 0) return -1;
+  if (it.getValue(r.host, kElemAddress) != 0 || r.host.empty()) return -1;
+  if (it.getValue(r.port, kElemPort) != 0 || r.port == 0) return -1;
   if (it.getValue(r.baseDN, kBaseDN) != 0) return -1;
   if (it.getValue(r.entryDN, kEntryDN) != 0) return -1;
   return r.isValid() ? 0 : -1;
@@ -114,10 +107,10 @@ int QRLDirRealm::Reader::operator()(const QRLMessageIterator& it, QRLDirRealm& r
 
 int QRLDirRealm::Writer::operator()(QRLMessageIterator& it, const QRLDirRealm& r) const {
   if (!r.isValid()) return -1;
-  it.putObject(r.login, kLogin);
+  it.putObject(r.login, kElemLogin);
   if (it.putObject(static_cast<const QRLRealm&>(r), QRLRealm::Writer(), 0) != 0) return -1;
-  if (it.putValue(r.host, kHost) != 0) return -1;
-  if (it.putValue(r.port, kPort) != 0) return -1;
+  if (it.putValue(r.host, kElemAddress) != 0) return -1;
+  if (it.putValue(r.port, kElemPort) != 0) return -1;
   if (it.putValue(r.baseDN, kBaseDN) != 0) return -1;
   return it.putValue(r.entryDN, kEntryDN);
 }
@@ -142,27 +135,27 @@ QRLDirAttribute::QRLDirAttribute(const std::string& n)
     : QRLProperty<std::vector<std::string> >(), name(n) {}
 
 int QRLDirAttributeReader::operator()(const QRLMessageIterator& it, QRLDirAttribute& a) const {
-  if (it.getValue(a.name, kName) != 0) return -1;
-  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kValueItem, false);
+  if (it.getValue(a.name, kElemName) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kElemValue, false);
   return values(it, a.get()) == 0 ? 0 : -1;
 }
 
 int QRLDirAttributeWriter::operator()(QRLMessageIterator& it, const QRLDirAttribute& a) const {
-  it.putValue(a.name, kName);
-  makeListWriter(Base64Writer(), kValueItem)(it, a.get());
+  it.putValue(a.name, kElemName);
+  makeListWriter(Base64Writer(), kElemValue)(it, a.get());
   return 0;
 }
 
 int QRLDirEntry::Reader::operator()(const QRLMessageIterator& it, QRLDirEntry& e) const {
   if (it.getValue(e.dn, kDn) != 0) return -1;
-  const QRLReaderListT<int, QRLReaderListDataT<QRLDirAttributeReader> > items(kAttributeItem,
+  const QRLReaderListT<int, QRLReaderListDataT<QRLDirAttributeReader> > items(kElemAttribute,
                                                                               false);
   return it.getObject(e.attributes, items, 0) == 0 ? 0 : -1;
 }
 
 int QRLDirEntry::Writer::operator()(QRLMessageIterator& it, const QRLDirEntry& e) const {
   if (it.putValue(e.dn, kDn) != 0) return -1;
-  return it.putObject(e.attributes, makeListWriter(QRLDirAttributeWriter(), kAttributeItem), 0);
+  return it.putObject(e.attributes, makeListWriter(QRLDirAttributeWriter(), kElemAttribute), 0);
 }
 
 }  // namespace QRL

@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLInfo.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 
 #include <cstdlib>
 #include <map>
@@ -11,7 +12,6 @@ namespace {
 
 const int kInfoId = 1134;
 const int kTextId = 1224;
-const int kNameId = 1026;
 const int kTranslateId = 1912;
 const int kParameterId = 1017;
 
@@ -187,7 +187,7 @@ int QRLInfo::deserializeFromString(const char* text) {
 
 int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) const {
   if (it.getValueBase64(info.message, kTextId) != 0) return -1;
-  if (it.getValue(info.name, kNameId) != 0) return -1;
+  if (it.getValue(info.name, kElemName) != 0) return -1;
   info.translate = it.seekPresence(kTranslateId) == 0;
   info.parameters.clear();
   if (it.firstChild(kParameterId) != 0) return 0;
@@ -217,7 +217,7 @@ int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) con
 int QRLInfo::Writer::operator()(QRLMessageIterator& it, const QRLInfo& info) const {
   int result = it.putValueBase64(info.message, kTextId);
   if (result != 0) return result;
-  result = it.putValue(info.name, kNameId);
+  result = it.putValue(info.name, kElemName);
   if (result != 0) return result;
   if (info.translate) {
     result = it.putChild(kTranslateId);

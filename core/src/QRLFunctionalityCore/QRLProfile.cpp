@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLProfile.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <set>
@@ -9,35 +10,31 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kSid = 1911;
-constexpr int kAuthName = 1630;
 constexpr int kPersonal = 2187;
 constexpr int kInterface = 2184;
 constexpr int kBrowse = 2185;
 constexpr int kDesktop = 2186;
 constexpr int kScreen = 2188;
-constexpr int kBrowseItem = 2200;
-constexpr int kScreenItem = 2219;
 
 // Which kinds of settings a read takes.
 enum class Selection { All, Held, Lacking };
 
 int readOwner(const QRLMessageIterator& it, QRLProfile& p) {
-  if (it.seekPresence(kSid) == 0) {
+  if (it.seekPresence(kElemSid) == 0) {
     QRLSID sid;
-    if (it.getObject(sid, kSid) != 0) return -1;
+    if (it.getObject(sid, kElemSid) != 0) return -1;
     p.sid.set(sid);
-  } else if (it.seekPresence(kAuthName) == 0) {
+  } else if (it.seekPresence(kElemLogin) == 0) {
     QRLAuthName name;
-    if (it.getObject(name, kAuthName) != 0) return -1;
+    if (it.getObject(name, kElemLogin) != 0) return -1;
     p.authName.set(name);
   }
   return 0;
 }
 
 int writeOwner(QRLMessageIterator& it, const QRLProfile& p) {
-  if (p.sid.isSet()) return it.putObject(p.sid.get(), kSid) == 0 ? 0 : -1;
-  if (p.authName.isSet()) return it.putObject(p.authName.get(), kAuthName) == 0 ? 0 : -1;
+  if (p.sid.isSet()) return it.putObject(p.sid.get(), kElemSid) == 0 ? 0 : -1;
+  if (p.authName.isSet()) return it.putObject(p.authName.get(), kElemLogin) == 0 ? 0 : -1;
   return 0;
 }
 
@@ -227,13 +224,13 @@ int QRLProfile::filterReader::operator()(const QRLMessageIterator& it, QRLProfil
   if (it.seekPresence(kInterface) == 0) p.interfaceSettings.set(QRLInterfaceSettings());
   if (it.seekPresence(kBrowse) == 0 &&
       readFilterIds<QRLBrowseSettings, QRLBrowseInfo::filterReader>(it, p.browseSettings, kBrowse,
-                                                                    kBrowseItem) != 0) {
+                                                                    kElemBrowse) != 0) {
     return -1;
   }
   if (it.seekPresence(kDesktop) == 0) p.desktopSettings.set(QRLDesktopSettings());
   if (it.seekPresence(kScreen) == 0 &&
       readFilterIds<QRLScreenSettings, QRLScreenInfo::filterReader>(it, p.screenSettings, kScreen,
-                                                                    kScreenItem) != 0) {
+                                                                    kElemScreen) != 0) {
     return -1;
   }
   return 0;
@@ -244,12 +241,12 @@ int QRLProfile::filterWriter::operator()(QRLMessageIterator& it, const QRLProfil
   if (writeMarker(it, p.personalSettings.isSet(), kPersonal) != 0) return -1;
   if (writeMarker(it, p.interfaceSettings.isSet(), kInterface) != 0) return -1;
   if (p.browseSettings.isSet() && writeFilterIds<QRLBrowseSettings, QRLBrowseInfo::filterWriter>(
-                                      it, p.browseSettings.get(), kBrowse, kBrowseItem) != 0) {
+                                      it, p.browseSettings.get(), kBrowse, kElemBrowse) != 0) {
     return -1;
   }
   if (writeMarker(it, p.desktopSettings.isSet(), kDesktop) != 0) return -1;
   if (p.screenSettings.isSet() && writeFilterIds<QRLScreenSettings, QRLScreenInfo::filterWriter>(
-                                      it, p.screenSettings.get(), kScreen, kScreenItem) != 0) {
+                                      it, p.screenSettings.get(), kScreen, kElemScreen) != 0) {
     return -1;
   }
   return 0;

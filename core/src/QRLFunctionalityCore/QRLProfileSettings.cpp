@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLProfileSettings.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <cstring>
@@ -42,7 +43,6 @@ constexpr int kSectionColumn = 2212;
 constexpr int kScreenId = 2217;
 constexpr int kScreenSections = 2218;
 constexpr int kScreenSectionItem = 1207;
-constexpr int kScreenItem = 2219;
 
 constexpr int kColumnText = 2213;
 constexpr int kColumnFlag = 2206;
@@ -54,7 +54,6 @@ constexpr int kBrowseColumns1 = 2216;
 constexpr int kBrowseColumns2 = 2215;
 constexpr int kBrowseColumns3 = 2211;
 constexpr int kBrowseColumnItem = 2212;
-constexpr int kBrowseItem = 2200;
 
 bool startsWith(const std::string& text, const char* word) {
   return text.compare(0, std::strlen(word), word) == 0;
@@ -264,12 +263,12 @@ int QRLScreenInfo::filterWriter::operator()(QRLMessageIterator& it, const QRLScr
 
 int QRLScreenSettings::Reader::operator()(const QRLMessageIterator& it,
                                           QRLScreenSettings& s) const {
-  return readItems(it, s.entries, kScreenItem);
+  return readItems(it, s.entries, kElemScreen);
 }
 
 int QRLScreenSettings::Writer::operator()(QRLMessageIterator& it,
                                           const QRLScreenSettings& s) const {
-  return writeItems(it, s.entries, kScreenItem);
+  return writeItems(it, s.entries, kElemScreen);
 }
 
 QRLScreenSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLScreenSettings> ref)
@@ -277,7 +276,7 @@ QRLScreenSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLS
 
 int QRLScreenSettings::intersectionReader::operator()(const QRLMessageIterator& it,
                                                       QRLScreenSettings& out) const {
-  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, true, kScreenItem,
+  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, true, kElemScreen,
                                                         kScreenId);
 }
 
@@ -286,7 +285,7 @@ QRLScreenSettings::differenceReader::differenceReader(boost::shared_ptr<QRLScree
 
 int QRLScreenSettings::differenceReader::operator()(const QRLMessageIterator& it,
                                                     QRLScreenSettings& out) const {
-  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, false, kScreenItem,
+  return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, false, kElemScreen,
                                                         kScreenId);
 }
 
@@ -341,12 +340,12 @@ int QRLBrowseInfo::filterWriter::operator()(QRLMessageIterator& it, const QRLBro
 
 int QRLBrowseSettings::Reader::operator()(const QRLMessageIterator& it,
                                           QRLBrowseSettings& s) const {
-  return readItems(it, s.entries, kBrowseItem);
+  return readItems(it, s.entries, kElemBrowse);
 }
 
 int QRLBrowseSettings::Writer::operator()(QRLMessageIterator& it,
                                           const QRLBrowseSettings& s) const {
-  return writeItems(it, s.entries, kBrowseItem);
+  return writeItems(it, s.entries, kElemBrowse);
 }
 
 QRLBrowseSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLBrowseSettings> ref)
@@ -354,7 +353,7 @@ QRLBrowseSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLB
 
 int QRLBrowseSettings::intersectionReader::operator()(const QRLMessageIterator& it,
                                                       QRLBrowseSettings& out) const {
-  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, true, kBrowseItem,
+  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, true, kElemBrowse,
                                                         kBrowseId);
 }
 
@@ -363,7 +362,7 @@ QRLBrowseSettings::differenceReader::differenceReader(boost::shared_ptr<QRLBrows
 
 int QRLBrowseSettings::differenceReader::operator()(const QRLMessageIterator& it,
                                                     QRLBrowseSettings& out) const {
-  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, false, kBrowseItem,
+  return readSelected<QRLBrowseSettings, QRLBrowseInfo>(it, reference, out, false, kElemBrowse,
                                                         kBrowseId);
 }
 

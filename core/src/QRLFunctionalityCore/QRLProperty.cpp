@@ -1,6 +1,7 @@
 #include <QRLCommon/QRLLog.h>
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -11,8 +12,6 @@ namespace QRL {
 namespace {
 
 const int kOperationId = 1638;
-const int kNameId = 1026;
-const int kValueItemId = 1018;
 
 // The place under which the agent's logs have always filed this report;
 // fixed so that filters on the log keep matching it whatever the compiler
@@ -29,8 +28,8 @@ int QRLNamedOpStrListProperty::Reader::operator()(const QRLMessageIterator& it,
                                                   QRLNamedOpStrListProperty& p) const {
   // A missing code is no error: the property keeps its own.
   it.getValue(p.operation, kOperationId);
-  if (it.getValue(p.name, kNameId) != 0) return -1;
-  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kValueItemId, false);
+  if (it.getValue(p.name, kElemName) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kElemValue, false);
   return values(it, p.get()) == 0 ? 0 : -1;
 }
 
@@ -42,9 +41,9 @@ int QRLNamedOpStrListProperty::Writer::operator()(QRLMessageIterator& it,
     const int result = it.putValue(p.operation, kOperationId);
     if (result != 0) return result;
   }
-  const int result = it.putValue(p.name, kNameId);
+  const int result = it.putValue(p.name, kElemName);
   if (result != 0) return result;
-  return makeListWriter(Base64Writer(), kValueItemId)(it, p.get());
+  return makeListWriter(Base64Writer(), kElemValue)(it, p.get());
 }
 
 bool QRLLessNamedOpStrListPropertyPtr::operator()(

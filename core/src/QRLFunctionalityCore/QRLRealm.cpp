@@ -1,5 +1,6 @@
 #include <QRLCommon/QRLError.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -9,22 +10,9 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kName = 1026;
-constexpr int kDomain = 1374;
-constexpr int kRealm = 1957;
-constexpr int kRealmId = 1010;
-constexpr int kRealmType = 1007;
 constexpr int kReadOnly = 2116;
 constexpr int kProtocol = 1195;
-constexpr int kAddress = 1687;
-constexpr int kPort = 1704;
-constexpr int kSecret = 1032;
-constexpr int kCredentials = 1630;
-constexpr int kGroupItem = 1029;
-constexpr int kNames1737Item = 1737;
 constexpr int kNames2121Item = 2121;
-constexpr int kAttributes = 1307;
-constexpr int kAttributeItem = 1918;
 constexpr int kAlternateAttributeItem = 1930;
 
 // Used by the functions below rather than protocolAgent, which another
@@ -51,7 +39,7 @@ int readBase64(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& f
 }
 
 int attributeItemId(bool alternateItems) {
-  return alternateItems ? kAlternateAttributeItem : kAttributeItem;
+  return alternateItems ? kAlternateAttributeItem : kElemAttribute;
 }
 
 }  // namespace
@@ -95,15 +83,15 @@ bool QRLAuthName::operator<(const QRLAuthName& o) const {
 }
 
 int QRLAuthName::Reader::operator()(const QRLMessageIterator& it, QRLAuthName& n) const {
-  readBase64(it, n.name, kName);
-  readBase64(it, n.domain, kDomain);
-  return it.getObject(n.realm, kRealm);
+  readBase64(it, n.name, kElemName);
+  readBase64(it, n.domain, kElemDomain);
+  return it.getObject(n.realm, kElemRealm);
 }
 
 int QRLAuthName::Writer::operator()(QRLMessageIterator& it, const QRLAuthName& n) const {
-  if (n.domain.isSet()) it.putValueBase64(n.domain.get(), kDomain);
-  if (n.name.isSet()) it.putValueBase64(n.name.get(), kName);
-  return it.putObject(n.realm, kRealm);
+  if (n.domain.isSet()) it.putValueBase64(n.domain.get(), kElemDomain);
+  if (n.name.isSet()) it.putValueBase64(n.name.get(), kElemName);
+  return it.putObject(n.realm, kElemRealm);
 }
 
 // ---------------------------------------------------------------------------
@@ -128,17 +116,17 @@ int QRLRealm::set(const QRLRealm& other) {
 
 int QRLRealm::Reader::operator()(const QRLMessageIterator& it, QRLRealm& r) const {
   // A missing or bad id leaves the id as it was.
-  it.getObject(r.id, kRealmId);
-  if (it.getValue(r.name, kName) != 0) return -1;
+  it.getObject(r.id, kElemId);
+  if (it.getValue(r.name, kElemName) != 0) return -1;
   r.readOnly = it.seekPresence(kReadOnly) == 0;
-  return it.getValue(r.type, kRealmType);
+  return it.getValue(r.type, kElemType);
 }
 
 int QRLRealm::Writer::operator()(QRLMessageIterator& it, const QRLRealm& r) const {
   if (r.readOnly) it.putChild(kReadOnly);
-  if (it.putValue(r.name, kName) != 0) return -1;
-  if (it.putValue(r.type, kRealmType) != 0) return -1;
-  it.putObject(r.id, kRealmId);
+  if (it.putValue(r.name, kElemName) != 0) return -1;
+  if (it.putValue(r.type, kElemType) != 0) return -1;
+  it.putObject(r.id, kElemId);
   return 0;
 }
 
@@ -180,20 +168,20 @@ bool QRLConnectionInfo::operator<(const QRLConnectionInfo& o) const {
 int QRLConnectionInfo::Reader::operator()(const QRLMessageIterator& it,
                                           QRLConnectionInfo& c) const {
   it.getValue(c.protocol, kProtocol);
-  it.getObject(c.credentials, kCredentials);
-  it.getValueBase64(c.secret, kSecret);
-  it.getValue(c.port, kPort);
-  return it.getValue(c.address, kAddress);
+  it.getObject(c.credentials, kElemLogin);
+  it.getValueBase64(c.secret, kElemSecret);
+  it.getValue(c.port, kElemPort);
+  return it.getValue(c.address, kElemAddress);
 }
 
 int QRLConnectionInfo::Writer::operator()(QRLMessageIterator& it,
                                           const QRLConnectionInfo& c) const {
   if (c.address.empty()) return -1;
   if (!c.protocol.empty()) it.putValue(c.protocol, kProtocol);
-  if (c.port != 0) it.putValue(c.port, kPort);
-  if (!c.secret.empty()) it.putValueBase64(c.secret, kSecret);
-  it.putObject(c.credentials, kCredentials);
-  return it.putValue(c.address, kAddress);
+  if (c.port != 0) it.putValue(c.port, kElemPort);
+  if (!c.secret.empty()) it.putValueBase64(c.secret, kElemSecret);
+  it.putObject(c.credentials, kElemLogin);
+  return it.putValue(c.address, kElemAddress);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,13 +218,13 @@ QRLSecurityPrincipal::Reader::Reader(bool alternate) : alternateItems(alternate)
 
 int QRLSecurityPrincipal::Reader::operator()(const QRLMessageIterator& it,
                                              QRLSecurityPrincipal& p) const {
-  int result = it.getObject(p.groups, makeListReader(p.groups, kGroupItem, false), 0);
+  int result = it.getObject(p.groups, makeListReader(p.groups, kElemGroup, false), 0);
   if (result != 0) return result;
-  result = it.getObject(p.names1737, makeListReader(p.names1737, kNames1737Item, false), 0);
+  result = it.getObject(p.names1737, makeListReader(p.names1737, kElemNames1737, false), 0);
   if (result != 0) return result;
   result = it.getObject(p.names2121, makeListReader(p.names2121, kNames2121Item, false), 0);
   if (result != 0) return result;
-  if (it.seek(kAttributes) == 0) {
+  if (it.seek(kElemData) == 0) {
     result = it.getObject(p.attributes,
                           makeListReader(p.attributes, attributeItemId(alternateItems), false), 0);
     it.seekUp();
@@ -250,15 +238,15 @@ QRLSecurityPrincipal::Writer::Writer(bool alternate) : alternateItems(alternate)
 
 int QRLSecurityPrincipal::Writer::operator()(QRLMessageIterator& it,
                                              const QRLSecurityPrincipal& p) const {
-  int result = it.putObject(p.groups, makeListWriter(p.groups, kGroupItem), 0);
+  int result = it.putObject(p.groups, makeListWriter(p.groups, kElemGroup), 0);
   if (result != 0) return result;
-  result = it.putObject(p.names1737, makeListWriter(p.names1737, kNames1737Item), 0);
+  result = it.putObject(p.names1737, makeListWriter(p.names1737, kElemNames1737), 0);
   if (result != 0) return result;
   result = it.putObject(p.names2121, makeListWriter(p.names2121, kNames2121Item), 0);
   if (result != 0) return result;
   if (!p.attributes.empty()) {
-    result = it.putObject(
-        p.attributes, makeListWriter(p.attributes, attributeItemId(alternateItems)), kAttributes);
+    result = it.putObject(p.attributes,
+                          makeListWriter(p.attributes, attributeItemId(alternateItems)), kElemData);
     if (result != 0) return result;
   }
   return it.putObject(static_cast<const QRLAuthName&>(p), QRLAuthName::Writer(), 0);

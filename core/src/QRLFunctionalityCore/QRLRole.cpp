@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLRole.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -8,7 +9,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kName = 1026;
 constexpr int kDescription = 1496;
 constexpr int kTaskItem = 1999;
 constexpr int kRoleItem = 1859;
@@ -63,14 +63,14 @@ QRLTask::~QRLTask() = default;
 int QRLTask::Reader::operator()(const QRLMessageIterator& it, QRLTask& t) const {
   readNames(it, t.tasks, kTaskItem);
   it.getValueBase64(t.description, kDescription);
-  return it.getValue(t.name, kName);
+  return it.getValue(t.name, kElemName);
 }
 
 int QRLTask::Writer::operator()(QRLMessageIterator& it, const QRLTask& t) const {
   writeNames(it, t.tasks, kTaskItem);
   if (!t.description.empty()) it.putValueBase64(t.description, kDescription);
   if (t.name.empty()) return 0;
-  return it.putValue(t.name, kName);
+  return it.putValue(t.name, kElemName);
 }
 
 // ---------------------------------------------------------------------------

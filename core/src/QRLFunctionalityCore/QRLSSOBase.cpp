@@ -1,5 +1,6 @@
 #include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLSSOBase.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 
 #include <string>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr int kText1012 = 1012;
 constexpr int kVersion = 1223;
 constexpr int kFlag1856 = 1856;
-constexpr int kName = 1026;
 constexpr int kText2137 = 2137;
 constexpr int kText2138 = 2138;
 constexpr int kText2139 = 2139;
@@ -91,7 +91,7 @@ int QRLSSOServiceProviderConfig::Reader::operator()(const QRLMessageIterator& it
   it.getValueBase64(c.data2140, kData2140);
   it.getValue(c.text2141, kText2141);
   it.getValue(c.version, kVersion);
-  if (it.getValue(c.name, kName) != 0 || it.getValue(c.text2137, kText2137) != 0 ||
+  if (it.getValue(c.name, kElemName) != 0 || it.getValue(c.text2137, kText2137) != 0 ||
       it.getValue(c.text2138, kText2138) != 0 || it.getValue(c.text2139, kText2139) != 0 ||
       it.getValue(c.text2142, kText2142) != 0 || it.getValue(c.text2143, kText2143) != 0 ||
       it.getValueBase64(c.data2144, kData2144) != 0) {
@@ -102,7 +102,7 @@ int QRLSSOServiceProviderConfig::Reader::operator()(const QRLMessageIterator& it
 
 int QRLSSOServiceProviderConfig::Writer::operator()(QRLMessageIterator& it,
                                                     const QRLSSOServiceProviderConfig& c) const {
-  it.putValue(c.name, kName);
+  it.putValue(c.name, kElemName);
   if (c.flag1856) it.putChild(kFlag1856);
   it.putValue(c.text2137, kText2137);
   it.putValue(c.text2138, kText2138);

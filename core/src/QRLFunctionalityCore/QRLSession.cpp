@@ -1,6 +1,7 @@
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLIPFunctors.h>
 #include <QRLFunctionalityCore/QRLSession.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 #include <win32/QRLWinRuntime.h>
 
@@ -13,17 +14,13 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kId = 1010;
-constexpr int kAuthName = 1025;
 constexpr int kTime1961 = 1961;
 constexpr int kTime1799 = 1799;
 constexpr int kValue1320 = 1320;
 constexpr int kMinorVersion = 1221;
 constexpr int kToken = 1944;
 constexpr int kAddress = 1262;
-constexpr int kValueItem = 1307;
 constexpr int kValueName = 1240;
-constexpr int kCount = 1259;
 
 constexpr char kVersionPrefix[] = "0.";
 
@@ -96,8 +93,8 @@ int QRLSession::Reader::operator()(const QRLMessageIterator& it, QRLSession& s) 
   if (msg == nullptr || msg->getTime(sent) != 0) return -1;
   s.clockOffset = lowDifference(now, sent);
 
-  if (it.getValue(s.id, kId) != 0) return -1;
-  if (it.getObject(s.authName, kAuthName) != 0) return -1;
+  if (it.getValue(s.id, kElemId) != 0) return -1;
+  if (it.getObject(s.authName, kElemUser) != 0) return -1;
   if (it.getValueTime(s.time1961, kTime1961) != 0) return -1;
   if (it.getValueTime(s.time1799, kTime1799) != 0) return -1;
 
@@ -126,8 +123,8 @@ int QRLSession::Reader::operator()(const QRLMessageIterator& it, QRLSession& s) 
 int QRLSession::Writer::operator()(QRLMessageIterator& it, const QRLSession& s) const {
   // Writes into a message held in memory fail only on a broken cursor;
   // nothing here could be retried.
-  it.putValue(s.id, kId);
-  it.putObject(s.authName, kAuthName);
+  it.putValue(s.id, kElemId);
+  it.putObject(s.authName, kElemUser);
   it.putValueTime(s.time1961, kTime1961);
   it.putValueTime(s.time1799, kTime1799);
   if (s.value1320 != -1) it.putValue(s.value1320, kValue1320);
@@ -147,7 +144,7 @@ int QRLSessionDataReader::operator()(const QRLMessageIterator& it,
   const QRLReaderListT<int, Adder> reader(
       Adder(QRLReaderIDT<int, TextReader>(TextReader(), kValueName, true),
             QRLAnyData::Reader(true)),
-      kValueItem, false);
+      kElemData, false);
   return it.getObject(data, reader, 0);
 }
 
@@ -156,7 +153,7 @@ int QRLSessionDataWriter::operator()(QRLMessageIterator& it,
   typedef QRLWriterPairItemT<QRLWriterIDT<int, TextWriter, int>, QRLAnyData::Writer> Pair;
   const QRLWriterListT<QRLWriterIDT<int, Pair, int> > writer(QRLWriterIDT<int, Pair, int>(
       Pair(QRLWriterIDT<int, TextWriter, int>(TextWriter(), kValueName), QRLAnyData::Writer()),
-      kValueItem));
+      kElemData));
   return it.putObject(data, writer, 0);
 }
 
@@ -167,14 +164,14 @@ QRLRegisteredClient::QRLRegisteredClient() : id(), count(0) {}
 
 int QRLRegisteredClient::Reader::operator()(const QRLMessageIterator& it,
                                             QRLRegisteredClient& c) const {
-  if (it.getValue(c.id, kId) != 0) return -1;
-  return it.getValue(c.count, kCount);
+  if (it.getValue(c.id, kElemId) != 0) return -1;
+  return it.getValue(c.count, kElemCount);
 }
 
 int QRLRegisteredClient::Writer::operator()(QRLMessageIterator& it,
                                             const QRLRegisteredClient& c) const {
-  it.putValue(c.id, kId);
-  it.putValue(c.count, kCount);
+  it.putValue(c.id, kElemId);
+  it.putValue(c.count, kElemCount);
   return 0;
 }
 

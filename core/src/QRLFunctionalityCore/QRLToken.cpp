@@ -2,6 +2,7 @@
 #include <QRLCommon/QRLTSS.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLToken.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <win32/QRLWinSecurity.h>
 
 #include <utility>
@@ -10,12 +11,9 @@ namespace QRL {
 
 namespace {
 
-constexpr int kUser = 1025;
-constexpr int kAuthName = 1026;
 constexpr int kGroups = 2011;
 constexpr int kRestrictedGroups = 2012;
 constexpr int kStrings = 2013;
-constexpr int kSIDItem = 1911;
 constexpr int kStringItem = 2014;
 
 typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> StringReader;
@@ -201,7 +199,7 @@ void QRLToken::detachThread() {
 
 int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) const {
   QRLSID readUser;
-  const int rc = it.getObject(readUser, kUser);
+  const int rc = it.getObject(readUser, kElemUser);
   if (rc != 0) {
     return rc;
   }
@@ -211,15 +209,15 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
   token.strings.clear();
   // Not tested: a missing list, or one cut short by an unreadable item,
   // only leaves the token with fewer groups and so fewer rights.
-  it.getObject(token.groups, makeListReader(token.groups, kSIDItem, false), kGroups);
-  it.getObject(token.restrictedGroups, makeListReader(token.restrictedGroups, kSIDItem, false),
+  it.getObject(token.groups, makeListReader(token.groups, kElemSid, false), kGroups);
+  it.getObject(token.restrictedGroups, makeListReader(token.restrictedGroups, kElemSid, false),
                kRestrictedGroups);
   it.getObject(token.strings,
                QRLReaderListT<int, QRLReaderSetDataT<StringReader> >(kStringItem, false), kStrings);
-  if (it.seekPresence(kAuthName) == 0) {
+  if (it.seekPresence(kElemName) == 0) {
     // Read into a copy: a name that fails half way leaves the old one.
     QRLAuthName name = token.authName.get();
-    if (it.getObject(name, kAuthName) == 0) {
+    if (it.getObject(name, kElemName) == 0) {
       token.authName.set(name);
     }
   }
@@ -227,15 +225,15 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
 }
 
 int QRLToken::Writer::operator()(QRLMessageIterator& it, const QRLToken& token) const {
-  int rc = it.putObject(token.user, kUser);
+  int rc = it.putObject(token.user, kElemUser);
   if (rc != 0) {
     return rc;
   }
-  rc = it.putObject(token.groups, makeListWriter(token.groups, kSIDItem), kGroups);
+  rc = it.putObject(token.groups, makeListWriter(token.groups, kElemSid), kGroups);
   if (rc != 0) {
     return rc;
   }
-  rc = it.putObject(token.restrictedGroups, makeListWriter(token.restrictedGroups, kSIDItem),
+  rc = it.putObject(token.restrictedGroups, makeListWriter(token.restrictedGroups, kElemSid),
                     kRestrictedGroups);
   if (rc != 0) {
     return rc;
@@ -245,7 +243,7 @@ int QRLToken::Writer::operator()(QRLMessageIterator& it, const QRLToken& token) 
     return rc;
   }
   if (token.authName.isSet()) {
-    rc = it.putObject(token.authName.get(), kAuthName);
+    rc = it.putObject(token.authName.get(), kElemName);
   }
   return rc;
 }

@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLUser.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -8,13 +9,8 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kText = 1026;
-constexpr int kUserItem = 1025;
-constexpr int kNames1737Item = 1737;
 constexpr int kGroup = 1028;
-constexpr int kGroupItem = 1029;
 constexpr int kText1031 = 1031;
-constexpr int kPassword = 1032;
 constexpr int kText1033 = 1033;
 constexpr int kText1034 = 1034;
 constexpr int kLimit1539 = 1539;
@@ -29,13 +25,14 @@ typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextW
 int readNameSet(const QRLMessageIterator& it, std::set<std::string>& names, int itemId) {
   typedef QRLReaderSetDataT<QRLReaderIDT<int, TextReader> > Adder;
   const QRLReaderListT<int, Adder> reader(
-      Adder(QRLReaderIDT<int, TextReader>(TextReader(), kText, false)), itemId, false);
+      Adder(QRLReaderIDT<int, TextReader>(TextReader(), kElemName, false)), itemId, false);
   return it.getObject(names, reader, 0);
 }
 
 int writeNameSet(QRLMessageIterator& it, const std::set<std::string>& names, int itemId) {
   return it.putObject(
-      names, makeListWriter(QRLWriterIDT<int, TextWriter, int>(TextWriter(), kText), itemId), 0);
+      names, makeListWriter(QRLWriterIDT<int, TextWriter, int>(TextWriter(), kElemName), itemId),
+      0);
 }
 
 int readBits(const QRLMessageIterator& it, unsigned int& value, int id) {
@@ -57,15 +54,15 @@ QRLGroup::~QRLGroup() = default;
 
 int QRLGroup::Reader::operator()(const QRLMessageIterator& it, QRLGroup& g) const {
   if (QRLNameIDTmpl::Reader()(it, g) != 0) return -1;
-  if (readNameSet(it, g.users, kUserItem) != 0) return -1;
-  if (readNameSet(it, g.names1737, kNames1737Item) != 0) return -1;
+  if (readNameSet(it, g.users, kElemUser) != 0) return -1;
+  if (readNameSet(it, g.names1737, kElemNames1737) != 0) return -1;
   return 0;
 }
 
 int QRLGroup::Writer::operator()(QRLMessageIterator& it, const QRLGroup& g) const {
   QRLNameIDTmpl::Writer()(it, g);
-  writeNameSet(it, g.users, kUserItem);
-  writeNameSet(it, g.names1737, kNames1737Item);
+  writeNameSet(it, g.users, kElemUser);
+  writeNameSet(it, g.names1737, kElemNames1737);
   return 0;
 }
 
@@ -81,20 +78,20 @@ int QRLUser::Reader::operator()(const QRLMessageIterator& it, QRLUser& u) const 
   if (QRLNameIDTmpl::Reader()(it, u) != 0) return -1;
   // An unreadable primary group is no reason to refuse the user.
   it.getObject(u.group, kGroup);
-  if (it.getObject(u.groups, makeListReader(u.groups, kGroupItem, false), 0) != 0) return -1;
+  if (it.getObject(u.groups, makeListReader(u.groups, kElemGroup, false), 0) != 0) return -1;
   it.getValue(u.text1031, kText1031);
   it.getValue(u.text1033, kText1033);
   it.getValue(u.text1034, kText1034);
-  it.getValueBase64(u.password, kPassword);
+  it.getValueBase64(u.password, kElemSecret);
   return 0;
 }
 
 int QRLUser::Writer::operator()(QRLMessageIterator& it, const QRLUser& u) const {
   QRLNameIDTmpl::Writer()(it, u);
   it.putObject(u.group, kGroup);
-  it.putObject(u.groups, makeListWriter(u.groups, kGroupItem), 0);
+  it.putObject(u.groups, makeListWriter(u.groups, kElemGroup), 0);
   if (!u.text1031.empty()) it.putValue(u.text1031, kText1031);
-  if (!u.password.empty()) it.putValueBase64(u.password, kPassword);
+  if (!u.password.empty()) it.putValueBase64(u.password, kElemSecret);
   if (!u.text1033.empty()) it.putValue(u.text1033, kText1033);
   if (!u.text1034.empty()) it.putValue(u.text1034, kText1034);
   return 0;

@@ -1,0 +1,28 @@
+#pragma once
+// Element ids that records of several families write, one name each. An id
+// only one unit uses stays a constant of that unit. The numbers are part of
+// the message format that peers and stored files speak: never renumber.
+
+namespace QRL {
+
+inline constexpr int kElemType = 1007;       // kind of a record: realm type, control identifier, environment type
+inline constexpr int kElemId = 1010;         // a record's own id (GUID or environment id)
+inline constexpr int kElemValue = 1018;      // one value, or an item of a value list
+inline constexpr int kElemUser = 1025;       // the user: SID, or authentication name of a session
+inline constexpr int kElemName = 1026;       // name of a record or entry, or an authentication name
+inline constexpr int kElemGroup = 1029;      // a group: item of a principal's or user's group set
+inline constexpr int kElemSecret = 1032;     // a password or realm secret (never logged)
+inline constexpr int kElemCount = 1259;      // a count of entries
+inline constexpr int kElemData = 1307;       // data container: configuration data, attributes, values
+inline constexpr int kElemDomain = 1374;     // domain name
+inline constexpr int kElemLogin = 1630;      // login: the user's authentication name or credentials
+inline constexpr int kElemAddress = 1687;    // network address or host name
+inline constexpr int kElemPort = 1704;       // port number
+inline constexpr int kElemNames1737 = 1737;  // item of a principal's second name set
+inline constexpr int kElemSid = 1911;        // a security identifier
+inline constexpr int kElemAttribute = 1918;  // a directory attribute: item of an attribute list
+inline constexpr int kElemRealm = 1957;      // a realm, by its GUID
+inline constexpr int kElemBrowse = 2200;     // item of a profile's browse settings
+inline constexpr int kElemScreen = 2219;     // item of a profile's screen settings
+
+}  // namespace QRL

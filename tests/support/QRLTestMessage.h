@@ -1,10 +1,12 @@
 #pragma once
-// A fresh message per test with a cursor on its root, a count of children,
-// and a cursor whose failed reads give a code of their own.
+// A fresh message per test with a cursor on its root, a look at which
+// children a node holds, and a cursor whose failed reads give a code of
+// their own.
 
 #include <QRLMessage/QRLMsg.h>
 
 #include <string>
+#include <vector>
 
 namespace qrltest {
 
@@ -35,6 +37,18 @@ inline int countChildren(const QRL::QRLMessageIterator& it, int id) {
   while (it.nextSibling(id) == 0) ++n;
   it.seekUp();
   return n;
+}
+
+// The element ids of the children of the current node, in order; the
+// cursor stays where it was.
+inline std::vector<int> childIds(const QRL::QRLMessageIterator& it) {
+  std::vector<int> ids;
+  if (it.firstChild() != 0) return ids;
+  do {
+    ids.push_back(QRL::QRLDefaultMap::findElemName(it.curName()));
+  } while (it.nextSibling() == 0);
+  it.seekUp();
+  return ids;
 }
 
 // Failed text and int reads give kCode, so that a code passed through can

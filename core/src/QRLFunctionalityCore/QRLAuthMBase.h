@@ -22,6 +22,8 @@ namespace QRL {
 // Every operation returns 0 on success and non-zero on failure; output
 // arguments hold a result only after 0. Realms are handed out as their
 // most-derived records (a directory realm as a QRLDirRealm).
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLAuthMBase : public QRLFunctional {
  public:
   QRLAuthMBase() = default;

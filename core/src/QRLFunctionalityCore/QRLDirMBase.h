@@ -17,6 +17,8 @@ namespace QRL {
 // Every operation returns 0 on success and non-zero on failure; output
 // arguments hold a result only after 0. Entries are named by the realm of
 // their directory and their distinguished name.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLDirMBase : public QRLFunctional {
  public:
   QRLDirMBase() = default;

@@ -75,6 +75,8 @@ struct QRLFC_EXPORT QRLSSOServiceProviderConfig {
 // trust it. Implemented by the agent's sign-on module. Every operation
 // returns 0 on success and non-zero on failure; output arguments hold a
 // result only after 0. Service providers are named by their name.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLSSOBase : public QRLFunctional {
  public:
   QRLSSOBase() = default;

@@ -16,6 +16,8 @@ namespace QRL {
 // Every operation returns 0 on success and non-zero on failure; output
 // arguments hold a result only after 0. Sessions and clients are named by
 // their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLSessionMBase : public QRLFunctional {
  public:
   QRLSessionMBase() = default;

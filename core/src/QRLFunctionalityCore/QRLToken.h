@@ -51,7 +51,9 @@ struct QRLFC_EXPORT QRLToken {
   void restrict(const QRLToken& by);
 
   // The calling thread's current token. The reference stays valid on
-  // this thread, and shows what later setCurrent calls put there.
+  // this thread until the thread detaches (a DLL_THREAD_DETACH through
+  // DllMain, or the thread's end), and shows what later setCurrent calls
+  // put there. Do not hand it to another thread.
   static const QRLToken& getCurrent();
   // Makes a copy of token current on this thread; returns the previous.
   static QRLToken setCurrent(const QRLToken& token);

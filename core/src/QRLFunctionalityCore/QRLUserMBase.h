@@ -14,6 +14,8 @@ namespace QRL {
 // Every operation returns 0 on success and non-zero on failure; output
 // arguments hold a result only after 0. A user or group is named by its
 // name or its id, as its records are.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLUserMBase : public QRLFunctional {
  public:
   typedef QRLNameIDTmpl<unsigned int, 4294967295u, 1030> UserNameID;

@@ -12,6 +12,8 @@ namespace QRL {
 // arguments hold a result only after 0. A filter is a profile that names
 // the owner and, by the settings kinds it has set, the kinds concerned
 // (none set: all of them).
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
 class QRLFC_EXPORT QRLUserProfileBase : public QRLFunctional {
  public:
   QRLUserProfileBase() = default;

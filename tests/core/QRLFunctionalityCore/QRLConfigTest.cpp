@@ -254,8 +254,8 @@ TEST(Config, RegistryReadsAndWritesConfigurations) {
 class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qrlconfig-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ::testing::TempDir() + "qrlconfig-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         m_dir = pattern;
     }
     void TearDown() override {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ using QRL::QRLDirControlList;
 using QRL::QRLDirSortControl;
 using QRL::QRLDirVlvControl;
 using QRL::QRLMessageIterator;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef QRL::QRLDerivedParserFactory<QRLDirControl, QRLDirControl> Registry;
 typedef std::vector<int> Ids;

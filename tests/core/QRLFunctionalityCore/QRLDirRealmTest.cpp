@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ using QRL::QRLDirEntry;
 using QRL::QRLDirRealm;
 using QRL::QRLGUID;
 using QRL::QRLRealm;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 typedef std::vector<std::string> Strings;

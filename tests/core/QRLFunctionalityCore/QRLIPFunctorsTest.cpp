@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using QRL::QRLIPPrettyWriter;
 using QRL::QRLIPReader;
 using QRL::QRLIPv6;
 using QRL::QRLIPWriter;
-using realmtest::Msg;
+using Msg = qrltest::TestMessage;
 
 std::string nodeText(const Msg& m) {
   std::string text;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "QRLProfileTestSupport.h"
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ using profiletest::numberOf;
 using profiletest::screen;
 using profiletest::screenSet;
 using profiletest::Strings;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 typedef boost::shared_ptr<QRLBrowseSettings> BrowseRef;

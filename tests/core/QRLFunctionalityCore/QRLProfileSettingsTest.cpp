@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QRLProfileTestSupport.h"
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ using profiletest::ids;
 using profiletest::itemIds;
 using profiletest::screen;
 using profiletest::Strings;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "QRLProfileTestSupport.h"
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ using profiletest::ids;
 using profiletest::screen;
 using profiletest::screenSet;
 using profiletest::Strings;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 

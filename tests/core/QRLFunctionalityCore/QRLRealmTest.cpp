@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ using QRL::QRLGUID;
 using QRL::QRLOptionalProperty;
 using QRL::QRLRealm;
 using QRL::QRLSecurityPrincipal;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 

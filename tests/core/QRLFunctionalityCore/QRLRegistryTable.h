@@ -6,10 +6,11 @@
 // the unload probe, so all three hold the library to the same rows. Free of
 // GoogleTest: the probe module reports through its result.
 //
-// Rows of subsystems not built yet are present but disabled. The issue that
-// builds a subsystem enables its rows and adds a probe for each of its bases
-// to libraryRegistryProbes(). An enabled registry must hold exactly its
-// enabled rows; a registration whose row is still disabled is reported too.
+// Rows of records the library does not hold yet are present but disabled.
+// A row is enabled together with the record it describes, and each enabled
+// base has a probe in libraryRegistryProbes(). An enabled registry must hold
+// exactly its enabled rows; a registration whose row is still disabled is
+// reported too.
 
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>

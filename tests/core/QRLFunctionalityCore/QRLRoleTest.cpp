@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ using QRL::QRLRoleAssignment;
 using QRL::QRLSID;
 using QRL::QRLTask;
 using qrltest::CodedIterator;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 typedef std::set<std::string> Names;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ using QRL::QRLMessageIterator;
 using QRL::QRLSSOServerConfig;
 using QRL::QRLSSOServiceProviderConfig;
 using QRL::ScopedLogCapture;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 

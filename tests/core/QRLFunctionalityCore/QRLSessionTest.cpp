@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ using QRL::QRLSessionDataReader;
 using QRL::QRLSessionDataWriter;
 using QRL::QRLSID;
 using qrltest::CodedIterator;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "QRLConfigTestSupport.h"
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 using QRL::QRLAuthName;
 using QRL::QRLEID;
@@ -310,8 +310,8 @@ TEST(TokenRestrictSelf, LeavesTheTokenAsItWas) {
 // ---------------------------------------------------------------------------
 // Reader and writer
 
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 QRLToken fullToken() {
   QRLToken t;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QRLRealmTestSupport.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ using QRL::QRLDefaultMap;
 using QRL::QRLGroup;
 using QRL::QRLUGIDLimits;
 using QRL::QRLUser;
-using realmtest::childIds;
-using realmtest::Msg;
+using qrltest::childIds;
+using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 typedef QRLUser::GroupNameID GroupNameID;

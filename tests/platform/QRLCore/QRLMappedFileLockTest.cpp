@@ -31,7 +31,7 @@ TEST_F(MappedFileLock, ChildProcessWaitsForTheParentsLock) {
   Signal childReady, parentUnlocked;
   ASSERT_TRUE(childReady.valid() && parentUnlocked.valid());
 
-  const pid_t pid = runChild([&] {
+  Child child([&] {
     QRLMemoryMappedFile own;
     if (own.map(path_, pageSize(), kCacheOptions, nullptr) != 0) return kMapFailed;
     errno = 0;
@@ -50,7 +50,7 @@ TEST_F(MappedFileLock, ChildProcessWaitsForTheParentsLock) {
   EXPECT_EQ(childReady.receive(), '!');
   EXPECT_EQ(parent.unlock(), 0);
   parentUnlocked.send();
-  EXPECT_EQ(waitChild(pid), "exit 0");
+  EXPECT_EQ(child.wait(), "exit 0");
 }
 
 TEST_F(MappedFileLock, InheritedObjectCannotReleaseTheParentsLock) {
@@ -60,7 +60,7 @@ TEST_F(MappedFileLock, InheritedObjectCannotReleaseTheParentsLock) {
   ASSERT_EQ(remapped.remap(pageSize(), nullptr, inherited.get()), 0);
   ASSERT_EQ(inherited->lock(false), 0);
 
-  const pid_t pid = runChild([&] {
+  Child child([&] {
     // Same thread identity as the parent's holder, but another process.
     errno = 0;
     if (inherited->unlock() != -1 || errno != EPERM) return 11;
@@ -74,7 +74,7 @@ TEST_F(MappedFileLock, InheritedObjectCannotReleaseTheParentsLock) {
     if (own.lock(true) != -1) return 14;  // the parent still holds it
     return 0;
   });
-  EXPECT_EQ(waitChild(pid), "exit 0");
+  EXPECT_EQ(child.wait(), "exit 0");
 
   // Still held here: another family of this process is kept out.
   QRLMemoryMappedFile other;
@@ -90,17 +90,17 @@ TEST_F(MappedFileLock, KilledHolderLeavesTheLockFree) {
   ASSERT_EQ(file.map(path_, pageSize(), kCacheOptions, nullptr), 0);
   Signal locked;
   ASSERT_TRUE(locked.valid());
-  const pid_t pid = runChild([&] {
+  Child child([&] {
     QRLMemoryMappedFile own;
     if (own.map(path_, pageSize(), kCacheOptions, nullptr) != 0) return kMapFailed;
     if (own.lock(false) != 0) return 11;
     locked.send();
     for (;;) pause();
   });
-  ASSERT_EQ(locked.receive(), '!');
+  EXPECT_EQ(locked.receive(), '!');
   EXPECT_EQ(file.lock(true), -1);
-  kill(pid, SIGKILL);
-  EXPECT_EQ(waitChild(pid), "signal 9");
+  child.kill9();
+  EXPECT_EQ(child.wait(), "signal 9");
   file.setLockTimeout(5000);
   EXPECT_EQ(file.lock(false), 0);
   EXPECT_EQ(file.unlock(), 0);
@@ -206,7 +206,7 @@ TEST_F(MappedFileLock, ChildFollowsGrowthOfAnotherProcess) {
   Signal childMapped, parentGrew;
   ASSERT_TRUE(childMapped.valid() && parentGrew.valid());
 
-  const pid_t pid = runChild([&] {
+  Child child([&] {
     QRLMemoryMappedFile own;
     if (own.map(path_, page, kCacheOptions, nullptr) != 0) return kMapFailed;
     childMapped.send();
@@ -220,21 +220,21 @@ TEST_F(MappedFileLock, ChildFollowsGrowthOfAnotherProcess) {
     }
     return own.getSize() == page ? 0 : 14;
   });
-  ASSERT_EQ(childMapped.receive(), '!');
+  EXPECT_EQ(childMapped.receive(), '!');
   QRLMemoryMappedFile grown;
   ASSERT_EQ(grown.remap(4 * page, nullptr, &parent), 0);
   auto* bytes = static_cast<unsigned char*>(grown.getMemory());
   for (std::uint64_t i = 2 * page; i < 4 * page; ++i)
     bytes[i] = static_cast<unsigned char>(i % 251);
   parentGrew.send();
-  EXPECT_EQ(waitChild(pid), "exit 0");
+  EXPECT_EQ(child.wait(), "exit 0");
 }
 
 TEST_F(MappedFileLock, RemovalLeavesAnotherProcessesMappingReadable) {
   const std::uint64_t size = 3 * pageSize();
   Signal childMapped, removed;
   ASSERT_TRUE(childMapped.valid() && removed.valid());
-  const pid_t pid = runChild([&] {
+  Child child([&] {
     QRLMemoryMappedFile own;
     if (own.map(path_, size, kCacheOptions, nullptr) != 0) return kMapFailed;
     auto* bytes = static_cast<unsigned char*>(own.getMemory());
@@ -250,11 +250,11 @@ TEST_F(MappedFileLock, RemovalLeavesAnotherProcessesMappingReadable) {
     if (own.lock(false) != 0 || own.unlock() != 0) return 14;
     return 0;
   });
-  ASSERT_EQ(childMapped.receive(), '!');
+  EXPECT_EQ(childMapped.receive(), '!');
   EXPECT_EQ(removeLockedCacheFile(path_.c_str(), -14), 0);
   EXPECT_EQ(access(path_.c_str(), F_OK), -1);
   removed.send();
-  EXPECT_EQ(waitChild(pid), "exit 0");
+  EXPECT_EQ(child.wait(), "exit 0");
 
   QRLMemoryMappedFile fresh;
   ASSERT_EQ(fresh.map(path_, pageSize(), kCacheOptions, nullptr), 0);

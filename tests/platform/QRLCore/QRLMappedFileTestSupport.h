@@ -81,44 +81,61 @@ class Signal {
   int fds_[2];
 };
 
-// Runs body in a child process; its result becomes the child's exit code
+// A child process running body; its result becomes the child's exit code
 // (so a child reports the step that failed). The child never returns into
-// the test framework.
-template <typename Body>
-pid_t runChild(Body body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
+// the test framework. A child not waited for is killed and reaped when the
+// object goes, so a failed assertion leaves no process behind.
+class Child {
+ public:
+  template <typename Body>
+  explicit Child(Body body) : pid_(fork()) {
+    if (pid_ == 0) {
+      int code = 99;
+      try {
+        code = body();
+      } catch (...) {
+      }
+      _exit(code);
     }
-    _exit(code);
   }
-  return pid;
-}
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
-// Text of how a child ended: "exit N", "signal N" or "timeout" (the child
-// is killed then). Never waits longer than the limit.
-inline std::string waitChild(pid_t pid,
-                             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  if (pid <= 0) return "no child";
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done == -1) return "lost";
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return "timeout";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  void kill9() const {
+    if (pid_ > 0) kill(pid_, SIGKILL);
   }
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  return "signal " + std::to_string(WTERMSIG(status));
-}
+
+  // How the child ended: "exit N", "signal N", or "timeout" (it is killed
+  // then). Never waits longer than the limit.
+  std::string wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    if (pid_ <= 0) return "no child";
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (done == -1) {
+        pid_ = -1;
+        return "lost";
+      }
+      if (std::chrono::steady_clock::now() > deadline)
+        return "timeout";  // killed by the destructor
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    return "signal " + std::to_string(WTERMSIG(status));
+  }
+
+ private:
+  pid_t pid_;
+};
 
 }  // namespace test
 }  // namespace QRL

@@ -8,3 +8,5 @@
 #include <QRLCommon/QRLTSS.h>
 #include <QRLCommon/QRLIP.h>
 #include <QRLCommon/QRLFile.h>
+#include <QRLCommon/QRLInstanceFolders.h>
+#include <QRLCommon/QRLDebugSettings.h>

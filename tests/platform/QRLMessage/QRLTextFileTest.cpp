@@ -138,12 +138,19 @@ TEST_F(TextFileTest, WriteFailuresLeaveNothingBehind) {
   EXPECT_EQ(-1, m->toTextFile(dir + "/sub"));  // a folder is not replaced
   EXPECT_TRUE(entries().empty());
 
-  // A tree too deep for the form is refused before any file is touched.
+  // A tree too deep for the form (built on the tree model, past the tree
+  // operations' own limit) is refused before any file is touched.
   const std::string path = dir + "/keep";
   write(path, "old");
   Msg deep = newMessage();
-  Iter it = root(deep);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(0, it->newChild(1017));
+  QRL::detail::Tree& tree = dynamic_cast<QRL::QRLBinary&>(*deep).tree();
+  QRL::detail::Node* n = tree.root;
+  for (int i = 0; i < 1024; ++i) {
+    QRL::detail::Node* c = tree.pool.alloc();
+    c->id = 1017;
+    QRL::detail::appendChild(n, c);
+    n = c;
+  }
   EXPECT_EQ(-1, deep->toTextFile(path));
   EXPECT_EQ("old", read(path));
   EXPECT_EQ(std::vector<std::string>{"keep"}, entries());

@@ -15,15 +15,11 @@
 #include <vector>
 
 #include "../../../platform/QRLMessage/src/QRLNode.h"
+#include "QRLTestMessage.h"
 
 namespace codectest {
 
-struct MessageDeleter {
-  void operator()(QRL::QRLMessage* m) const {
-    if (m) m->destroy();
-  }
-};
-typedef std::unique_ptr<QRL::QRLMessage, MessageDeleter> Msg;
+typedef qrltest::MessagePtr Msg;
 typedef std::unique_ptr<QRL::QRLMessageIterator> Iter;
 
 inline Msg newMessage() { return Msg(QRL::QRLMsgFactory::createNew()); }

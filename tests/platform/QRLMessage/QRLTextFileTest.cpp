@@ -21,8 +21,8 @@ using namespace codectest;
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qrl-textfile-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
+    std::string tmpl = ::testing::TempDir() + "qrl-textfile-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(&tmpl[0]));
     dir = tmpl;
     oldMask = ::umask(022);
   }

@@ -4,6 +4,8 @@
 
 #include <QRLMessage/QRLMsg.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,6 +90,45 @@ inline QRL::QRLMessage* host() {
   it->putValue("host", 1026);
   delete it;
   return m;
+}
+
+// The checks of the binary targets: createNew, init and deserializeToChild
+// over the same bytes agree (but for the depth limit of a child), and a
+// refusal changes nothing.
+inline void decodeBinary(const std::uint8_t* data, std::size_t size) {
+  if (size > INT_MAX) return;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const int length = static_cast<int>(size);
+
+  QRL::QRLMessage* decoded = QRL::QRLMsgFactory::createNew(bytes, length);
+  // Whatever decodes encodes again.
+  if (decoded) wholeBytes(decoded);
+
+  QRL::QRLMessage* target = host();
+  const std::string before = wholeBytes(target);
+  const int rc = binary(target)->init(bytes, length);
+  check((rc == 0) == (decoded != nullptr), "init and createNew disagree");
+  if (rc != 0) check(wholeBytes(target) == before, "failed init changed the message");
+  target->destroy();
+
+  QRL::QRLMessage* parent = host();
+  const std::string parentBefore = wholeBytes(parent);
+  QRL::QRLMessageIterator* it = parent->newIterator();
+  it->seek(1307);
+  // A subtree that decodes is appended unless the tree would get too deep.
+  const bool fits =
+      decoded && QRL::detail::fitsBelow(dynamic_cast<QRL::QRLBinaryIterator*>(it)->node(),
+                                        QRL::detail::heightOf(binary(decoded)->tree().root));
+  const int rc2 = it->deserializeToChild(bytes, length);
+  check((rc2 == 0) == fits, "deserializeToChild and createNew disagree");
+  if (rc2 != 0) {
+    check(wholeBytes(parent) == parentBefore, "failed deserializeToChild changed the message");
+  } else {
+    check(it->curName() == "data", "deserializeToChild moved the iterator");
+  }
+  delete it;
+  parent->destroy();
+  if (decoded) decoded->destroy();
 }
 
 }  // namespace fuzz

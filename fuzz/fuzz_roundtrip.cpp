@@ -85,9 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   delete it;
   QRLMessage* d = QRLMsgFactory::createNew();
   it = d->newIterator();
-  fuzz::check(it->fromTextToChild(element) == 0, "element text does not parse");
-  fuzz::check(fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(d)->tree().root->firstChild),
-              "element round trip changed the tree");
+  // Refused only where the fresh root makes the tree too deep.
+  const bool fits = QRL::detail::heightOf(fuzz::binary(m)->tree().root) < QRL::detail::kMaxDepth;
+  const int appended = it->fromTextToChild(element);
+  fuzz::check((appended == 0) == fits, "element text does not parse");
+  if (appended == 0)
+    fuzz::check(
+        fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(d)->tree().root->firstChild),
+        "element round trip changed the tree");
   std::free(element);
   delete it;
   d->destroy();

@@ -5,10 +5,19 @@
 
 #include <QRLMessage/QRLMsg.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qrltest {
+
+// Releases a message through destroy(), the only way one is freed.
+struct MessageDeleter {
+  void operator()(QRL::QRLMessage* m) const {
+    if (m) m->destroy();
+  }
+};
+typedef std::unique_ptr<QRL::QRLMessage, MessageDeleter> MessagePtr;
 
 // The cursor is released before its message.
 class TestMessage {

@@ -1,7 +1,7 @@
 #include <QRLCommon/QRLFile.h>
+#include <fcntl.h>
 
 #include <cerrno>
-#include <fcntl.h>
 
 namespace QRL {
 
@@ -25,9 +25,12 @@ int openU(const char* path, int flags, int mode) {
   if ((flags & QRL_O_TRUNC) != 0) posix |= O_TRUNC;
   if ((flags & QRL_O_EXCL) != 0) posix |= O_EXCL;
   // QRL_O_BINARY: POSIX files have no text mode.
+  // Only the permission bits: a caller's mode never makes a created file
+  // setuid, setgid or sticky.
+  const mode_t permissions = static_cast<mode_t>(mode) & 0777;
   int fd;
   do {
-    fd = ::open(path, posix, static_cast<mode_t>(mode));
+    fd = ::open(path, posix, permissions);
   } while (fd == -1 && errno == EINTR);
   return fd;
 }

@@ -10,22 +10,11 @@
 #include <random>
 #include <thread>
 
+#include "QRLHex.h"
+
 namespace QRL {
 
 namespace {
-
-int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 // Parses exactly "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" at text[0..len).
 bool parseCanonical(const char* text, std::size_t len, std::uint64_t& first,
@@ -43,7 +32,7 @@ bool parseCanonical(const char* text, std::size_t len, std::uint64_t& first,
       }
       continue;
     }
-    const int v = hexValue(c);
+    const int v = detail::hexValue(c);
     if (v < 0) {
       return false;
     }

@@ -6,7 +6,6 @@
 // block (whole-message form only) followed by the nodes in pre-order.
 
 #include <QRLMessage/QRLMsg.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -100,7 +99,7 @@ bool putNode(S& s, const Node* n) {
       if (!n->extra || n->extra->stampType.empty()) return false;
       f |= kBinStampNames;
     } else {
-      if (n->typeNs < 0 || n->typeId < 0) return false;
+      if (n->typeNs < 0 || n->typeId <= 0) return false;
       f |= kBinStampIds;
     }
   }
@@ -231,9 +230,7 @@ std::uint32_t le32(const unsigned char* p) {
          std::uint32_t(p[3]) << 24;
 }
 
-std::uint16_t le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 bool getHeader(In& in, Header& h) {
   std::uint8_t b;
@@ -276,7 +273,7 @@ bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
   }
   if ((f & kBinNamespace) && !in.positive(n->elemNs)) return false;
   if (f & kBinStampIds) {
-    if (!in.nonNegative(n->typeNs) || !in.nonNegative(n->typeId)) return false;
+    if (!in.nonNegative(n->typeNs) || !in.positive(n->typeId)) return false;
     n->flags |= kHasStamp;
   }
   if (f & kBinStampNames) {
@@ -298,6 +295,8 @@ struct Frame {
 };
 
 bool getTree(In& in, Tree& out) {
+  const std::size_t budget = decodeNodeBudget();
+  std::size_t nodes = 1;
   std::uint32_t children;
   if (!getNode(in, out.root, out.pool.bytes(), children)) return false;
   std::vector<Frame> stack;
@@ -310,7 +309,7 @@ bool getTree(In& in, Tree& out) {
     }
     --top.left;
     // The child sits one level below every node on the stack.
-    if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+    if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
     if (!getNode(in, c, out.pool.bytes(), children)) return false;
@@ -377,8 +376,7 @@ void binaryWrite(const Node* node, const Header* header, char* out, std::size_t 
 }
 
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
-  if (!data || size < kBinaryHeadSize + kBinaryTailSize || size > static_cast<std::size_t>(INT_MAX))
-    return false;
+  if (!data || size < kBinaryHeadSize + kBinaryTailSize || size > kMaxBinarySize) return false;
   if (std::memcmp(data, kMagic, 4) != 0) return false;
   if (le16(data + 4) != kContainerVersion) return false;
   const std::uint16_t form = le16(data + 6);
@@ -401,8 +399,7 @@ namespace {
 
 // The subtree form of node (or the whole-message form with header) in a
 // malloc buffer.
-int encodeAlloc(const detail::Node* node, const detail::Header* header, char** buffer,
-                int* size) {
+int encodeAlloc(const detail::Node* node, const detail::Header* header, char** buffer, int* size) {
   if (!node || !buffer || !size) return -1;
   std::size_t need;
   if (!detail::binarySize(node, header, need)) return -1;
@@ -501,7 +498,7 @@ int QRLBinaryIterator::deserializeToChild(const char* data, int length) {
   if (!msg_ || !cur_) return -1;
   try {
     std::unique_ptr<detail::Tree> t = decode(data, length);
-    if (!t) return -1;
+    if (!t || !detail::fitsBelow(cur_, detail::heightOf(t->root))) return -1;
     detail::appendChild(cur_, detail::copySubtree(t->root, msg_->tree()));
     return 0;
   } catch (const std::exception&) {

@@ -3,23 +3,31 @@
 // outside input: they build into a fresh tree and report failure by
 // returning false, so callers swap the result in only on success.
 
+#include <QRLMessage/QRLMsg.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <QRLMessage/QRLMsg.h>
 
 #include "QRLNode.h"
 
 namespace QRL {
 namespace detail {
 
-// Deepest nesting of nodes (the root is level 1) that the forms carry. The
-// encoders refuse deeper trees so they never write what cannot be read.
-constexpr int kMaxDepth = 1024;
 // Largest text the parser accepts, and the writers produce.
 constexpr std::size_t kMaxTextSize = std::size_t(256) << 20;
+// Largest binary input the decoder accepts: the limit of the text form.
+constexpr std::size_t kMaxBinarySize = kMaxTextSize;
+// Most nodes one decode (either form) builds. A node costs about 96 bytes
+// in memory but can take one byte of binary input or four of text, so
+// without a budget a small hostile message would take gigabytes; 4 million
+// nodes hold any real message and cost about 400 MB at most.
+constexpr std::size_t kMaxDecodeNodes = 4000000;
+
+// The node budget of decodes on this thread: kMaxDecodeNodes unless a test
+// lowered it (QRLBinary::setDecodeNodeBudget).
+std::size_t decodeNodeBudget();
 
 // Binary container layout.
 constexpr std::size_t kBinaryHeadSize = 16;  // magic, versions, flags, length
@@ -51,8 +59,7 @@ bool targetsValid(const std::vector<std::string>& targets);
 // header is not null, else node's element text. indent "" is compact; any
 // other indent (blanks only) is one indent unit per level, one element per
 // line.
-bool textWrite(const Node* node, const Header* header, const std::string& indent,
-               std::string& out);
+bool textWrite(const Node* node, const Header* header, const std::string& indent, std::string& out);
 // Parses a whole-message text into out (a fresh tree).
 bool textParseMessage(const char* text, std::size_t size, Tree& out);
 // Parses one element text into out.root (of a fresh tree).

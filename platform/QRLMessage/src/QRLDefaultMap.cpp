@@ -7,7 +7,6 @@
 #include <QRLMessage/QRLMsg.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -27,15 +26,15 @@ struct Entry {
 // addressed by the path "/data/<section>/configuration/<key>", and the
 // configuration records address the same nodes by these ids.
 constexpr Entry kElements[] = {
-    {1007, "type"},      {1010, "id"},        {1017, "parameter"}, {1018, "value"},
-    {1021, "configuration"}, {1026, "name"},  {1223, "version"},   {1264, "category"},
-    {1307, "data"},      {1390, "option"},    {1871, "vocabulary"},
+    {1007, "type"},          {1010, "id"},     {1017, "parameter"},  {1018, "value"},
+    {1021, "configuration"}, {1026, "name"},   {1223, "version"},    {1264, "category"},
+    {1307, "data"},          {1390, "option"}, {1871, "vocabulary"},
 };
 
 constexpr Entry kNamespaces[] = {
-    {270, "dir"}, {278, "dev"},  {281, "res"},   {282, "bkp"},    {283, "sched"}, {285, "alert"},
-    {286, "ds"},  {292, "qrl"},  {294, "migr"},  {296, "log"},    {299, "net"},   {302, "pkg"},
-    {305, "sso"}, {306, "ippool"}, {308, "img"}, {311, "sample"},
+    {270, "dir"}, {278, "dev"},    {281, "res"},  {282, "bkp"},    {283, "sched"}, {285, "alert"},
+    {286, "ds"},  {292, "qrl"},    {294, "migr"}, {296, "log"},    {299, "net"},   {302, "pkg"},
+    {305, "sso"}, {306, "ippool"}, {308, "img"},  {311, "sample"},
 };
 
 constexpr Entry kTypes[] = {
@@ -122,7 +121,8 @@ class Table {
  public:
   template <std::size_t N>
   explicit Table(const Entry (&entries)[N]) : byId_(entries, entries + N), byName_(byId_) {
-    std::sort(byId_.begin(), byId_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::sort(byId_.begin(), byId_.end(),
+              [](const Entry& a, const Entry& b) { return a.id < b.id; });
     std::sort(byName_.begin(), byName_.end(),
               [](const Entry& a, const Entry& b) { return std::strcmp(a.name, b.name) < 0; });
   }
@@ -135,22 +135,19 @@ class Table {
 
   // The id of a curated name, or of the generated form "_<id>"; 0 otherwise.
   int id(std::string_view name) const {
-    auto it = std::lower_bound(byName_.begin(), byName_.end(), name,
-                               [](const Entry& e, std::string_view v) { return std::string_view(e.name) < v; });
+    auto it = std::lower_bound(
+        byName_.begin(), byName_.end(), name,
+        [](const Entry& e, std::string_view v) { return std::string_view(e.name) < v; });
     if (it != byName_.end() && std::string_view(it->name) == name) return it->id;
     return generatedId(name);
   }
 
  private:
-  // "_" and the canonical decimal form of a positive int.
+  // The id of the generated form, under the grammar the tree and both forms
+  // read names with.
   static int generatedId(std::string_view name) {
-    if (name.size() < 2 || name.size() > 11 || name[0] != '_' || name[1] == '0') return 0;
-    long long v = 0;
-    for (char c : name.substr(1)) {
-      if (c < '0' || c > '9') return 0;
-      v = v * 10 + (c - '0');
-    }
-    return v <= INT_MAX ? static_cast<int>(v) : 0;
+    int id;
+    return detail::readName(name, id) == detail::NameForm::kGenerated ? id : 0;
   }
 
   std::vector<Entry> byId_;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "QRLCodec.h"
 #include "QRLNode.h"
 
 namespace QRL {
@@ -34,6 +35,17 @@ QRLMessageIterator* QRLBinary::newIterator() { return new (std::nothrow) QRLBina
 
 void QRLBinary::replaceTree(std::unique_ptr<detail::Tree> t) {
   if (t) tree_ = std::move(t);
+}
+
+namespace {
+// Per thread, so that a test's budget never reaches another thread.
+thread_local std::size_t decodeBudget = detail::kMaxDecodeNodes;
+}  // namespace
+
+std::size_t detail::decodeNodeBudget() { return decodeBudget; }
+
+void QRLBinary::setDecodeNodeBudget(std::size_t nodes) {
+  decodeBudget = nodes == 0 || nodes > detail::kMaxDecodeNodes ? detail::kMaxDecodeNodes : nodes;
 }
 
 QRLMsgFactory* QRLBinary::getFactory() const { return QRLMsgFactory::getFactory(); }

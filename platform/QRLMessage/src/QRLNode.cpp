@@ -95,30 +95,65 @@ void releaseSubtree(Node* node, Tree& tree) {
   tree.pool.release(node);
 }
 
-bool isValidName(std::string_view name) {
-  if (name.empty()) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!alpha(name[0])) return false;
+NameForm readName(std::string_view name, int& id) {
+  id = 0;
+  if (name.empty() || !isNameStart(name[0])) return NameForm::kInvalid;
   for (char c : name.substr(1))
-    if (!alpha(c) && !digit(c) && c != '.' && c != '-') return false;
-  return true;
+    if (!isNameChar(c)) return NameForm::kInvalid;
+  if (name.size() < 2 || name[0] != '_' || !isDigit(name[1])) return NameForm::kPlain;
+  // The generated shape: all digits, no leading zero, a positive int.
+  constexpr std::size_t kMaxDigits = 10;  // INT_MAX has ten
+  const std::string_view digits = name.substr(1);
+  if (digits[0] == '0' || digits.size() > kMaxDigits) return NameForm::kInvalid;
+  long long v = 0;
+  for (char c : digits) {
+    if (!isDigit(c)) return NameForm::kInvalid;
+    v = v * 10 + (c - '0');
+  }
+  if (v > std::numeric_limits<int>::max()) return NameForm::kInvalid;
+  id = static_cast<int>(v);
+  return NameForm::kGenerated;
 }
 
 bool setNodeName(Node& node, std::string_view name) {
-  if (!isValidName(name)) return false;
+  int generated;
+  if (readName(name, generated) == NameForm::kInvalid) return false;
   const int id = elementIdOfName(name);
   if (id > 0) {
     node.id = id;
     return true;
   }
-  // "_<digit>..." is the generated form of ids; one that names no valid id
-  // cannot be a node's own name either, or the two forms would mix.
-  if (name.size() > 1 && name[0] == '_' && name[1] >= '0' && name[1] <= '9') return false;
   node.ensureExtra().name.assign(name.data(), name.size());
   node.id = 0;
   node.flags |= kHasName;
   return true;
+}
+
+int depthOf(const Node* node) {
+  int depth = 0;
+  for (; node && depth <= kMaxDepth; node = node->parent) ++depth;
+  return depth;
+}
+
+int heightOf(const Node* node) {
+  if (!node) return 0;
+  int height = 1;
+  int level = 1;
+  const Node* n = node;
+  for (;;) {
+    if (n->firstChild) {
+      n = n->firstChild;
+      if (++level > height) height = level;
+      if (height > kMaxDepth) return height;
+      continue;
+    }
+    while (n != node && !n->next) {
+      n = n->parent;
+      --level;
+    }
+    if (n == node) return height;
+    n = n->next;
+  }
 }
 
 bool nodeHasName(const Node& node, std::string_view name, int idOfName) {

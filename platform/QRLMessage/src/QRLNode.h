@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QRLChars.h"
+
 // Under AddressSanitizer the spans that no value holds are poisoned, so an
 // overrun of a value is caught even inside the store's chunks.
 #if defined(__has_feature)
@@ -33,6 +35,11 @@
 namespace QRL {
 namespace detail {
 
+// Deepest nesting of nodes (the root is level 1) that a message may have:
+// the forms carry no more, so the tree operations refuse to build deeper
+// and the encoders refuse to write deeper, never writing what cannot be read.
+constexpr int kMaxDepth = 1024;
+
 enum NodeFlags : std::uint32_t {
   kHasStamp = 1u << 0,     // typeNs/typeId (or the stamp names) are set
   kStampByName = 1u << 1,  // the stamp is held as names in extra
@@ -41,8 +48,8 @@ enum NodeFlags : std::uint32_t {
 
 // Rarely used parts of a node, kept out of line so nodes stay small.
 struct NodeExtra {
-  std::string name;       // name of a name-only node
-  std::string stampNs;    // name-form stamp
+  std::string name;     // name of a name-only node
+  std::string stampNs;  // name-form stamp
   std::string stampType;
 };
 
@@ -278,7 +285,7 @@ class NodePool {
       // Chunks grow so that small messages stay small and large ones need
       // few allocations: by four, since chunks past the first are large
       // blocks, each a slow trip through the allocator.
-      const std::size_t size = chunks_.empty() ? kFirstChunk
+      const std::size_t size = chunks_.empty()              ? kFirstChunk
                                : chunkSize_ * 4 < kMaxChunk ? chunkSize_ * 4
                                                             : kMaxChunk;
       if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
@@ -366,16 +373,24 @@ Node* copySubtree(const Node* src, Tree& dst);
 // Returns node and its whole subtree to the pool; node must be unlinked.
 void releaseSubtree(Node* node, Tree& tree);
 
-// A name that a node or a stamp can carry: [A-Za-z_][A-Za-z0-9_.-]*.
-bool isValidName(std::string_view name);
 // The element id behind a name: a vocabulary name, or "_<id>" for any
 // positive id. 0 when the name stands for no id.
 int elementIdOfName(std::string_view name);
 // Gives a fresh node the identity that newChild(name) gives: the element id
 // of a vocabulary name, else the name itself. False (node unchanged) for a
-// name no node can carry: invalid, or "_<digits>" that is no valid id.
-// Throws std::bad_alloc.
+// name that readName refuses. Throws std::bad_alloc.
 bool setNodeName(Node& node, std::string_view name);
+
+// The level of node in its tree (the root is 1), counted up to at most
+// kMaxDepth + 1. O(depth), no allocation.
+int depthOf(const Node* node);
+// The levels of node's subtree (a leaf is 1), counted up to at most
+// kMaxDepth + 1. O(size of the subtree), no recursion.
+int heightOf(const Node* node);
+// Whether a subtree of `height` levels may become a child of parent.
+inline bool fitsBelow(const Node* parent, int height) {
+  return height > 0 && height <= kMaxDepth && depthOf(parent) + height <= kMaxDepth;
+}
 // Whether node is the one a search by this name finds.
 bool nodeHasName(const Node& node, std::string_view name, int idOfName);
 

@@ -6,14 +6,12 @@
 // from 0x80 pass through, so any value round-trips.
 
 #include <QRLMessage/QRLMsg.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -33,23 +31,6 @@ namespace {
 const char kProlog[] = "<?qrl 40500?>";
 const char kEnvelope[] = "message";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool isNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool isNameChar(char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
-
-bool validTag(const std::string& s) {
-  if (s.empty() || !isNameStart(s[0])) return false;
-  for (char c : s)
-    if (!isNameChar(c)) return false;
-  return true;
-}
-
 const char kHex[] = "0123456789ABCDEF";
 
 // Escapes a value or an attribute; `sep` (when not 0) is a list separator
@@ -58,11 +39,20 @@ void escape(std::string& out, std::string_view s, char sep = 0) {
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F || (sep && ch == sep)) {
       out += "&#x";
@@ -77,18 +67,7 @@ void escape(std::string& out, std::string_view s, char sep = 0) {
 
 std::string generated(int id) { return "_" + std::to_string(id); }
 
-// "_<id>" with the id in its canonical decimal form.
-bool generatedId(std::string_view s, int& id) {
-  if (s.size() < 2 || s.size() > 11 || s[0] != '_' || (s[1] == '0' && s.size() > 2)) return false;
-  long long v = 0;
-  for (char c : s.substr(1)) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > INT_MAX) return false;
-  id = static_cast<int>(v);
-  return true;
-}
+bool isGenerated(std::string_view s, int& id) { return readName(s, id) == NameForm::kGenerated; }
 
 std::string nsName(int id) {
   std::string s = QRLDefaultMap::findNSID(id);
@@ -126,7 +105,7 @@ struct Writer {
     if (n->hasName()) {
       if (!n->extra || n->extra->name.empty() || n->id != 0) return false;
       const std::string& name = n->extra->name;
-      if (validTag(name) && name != "_") {
+      if (isValidName(name) && name != "_") {
         tag = name;
       } else {
         tag = "_";
@@ -134,7 +113,7 @@ struct Writer {
       }
     } else if (n->id > 0) {
       tag = QRLDefaultMap::findElemID(n->id);
-      if (!validTag(tag)) tag = generated(n->id);
+      if (!isValidName(tag)) tag = generated(n->id);
     } else if (n->id == 0) {
       tag = "_";
     } else {
@@ -153,11 +132,11 @@ struct Writer {
         // A raw "_<id>" type names a type id (one without a name of its
         // own); a stamp name of that form is written escaped.
         int id;
-        const bool looksLikeId = generatedId(n->extra->stampType, id);
+        const bool looksLikeId = isGenerated(n->extra->stampType, id);
         if (looksLikeId) type = "&#x5F;";
         escape(type, n->extra->stampType.substr(looksLikeId ? 1 : 0), ':');
       } else {
-        if (n->typeNs < 0 || n->typeId < 0) return false;
+        if (n->typeNs < 0 || n->typeId <= 0) return false;
         if (n->typeNs > 0) escape(ns, nsName(n->typeNs), ':');
         escape(type, typeName(n->typeId), ':');
       }
@@ -253,7 +232,8 @@ struct Writer {
 bool unescapeTo(const char* b, const char* e, char* const out, std::size_t& length) {
   char* o = out;
   while (b < e) {
-    const char* amp = static_cast<const char*>(std::memchr(b, '&', static_cast<std::size_t>(e - b)));
+    const char* amp =
+        static_cast<const char*>(std::memchr(b, '&', static_cast<std::size_t>(e - b)));
     const char* stop = amp ? amp : e;
     for (const char* q = b; q < stop; ++q)
       if (*q == '<') return false;
@@ -362,8 +342,8 @@ struct Frame {
   Node* node;
   std::string_view tag;
   bool hasChild;
-  bool hasV;        // the value came from the "v" attribute
-  bool nonLayout;   // text so far is more than blanks
+  bool hasV;       // the value came from the "v" attribute
+  bool nonLayout;  // text so far is more than blanks
 };
 
 class Parser {
@@ -515,7 +495,7 @@ class Parser {
       if (colon != std::string_view::npos && !decoded(raw->substr(0, colon), ns)) return false;
       int nsId = ns.empty() ? 0 : QRLDefaultMap::findNSName(ns);
       int typeId;
-      if (generatedId(rawType, typeId) && (ns.empty() || nsId > 0)) {
+      if (isGenerated(rawType, typeId) && (ns.empty() || nsId > 0)) {
         // A type id without a name of its own.
         n->typeNs = nsId;
         n->typeId = typeId;
@@ -534,6 +514,8 @@ class Parser {
   // One element with its content, filled into n; explicit stack, no
   // recursion.
   bool element(Node* top) {
+    const std::size_t budget = decodeNodeBudget();
+    std::size_t nodes = 1;
     StartTag t;
     bool hasV = false;
     if (!startTag(t) || !apply(t, top, hasV)) return false;
@@ -570,7 +552,7 @@ class Parser {
         if (!f.hasV) f.node->value.clear(tree_.pool.bytes());
         f.hasChild = true;
       }
-      if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+      if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
       Node* c = tree_.pool.alloc();
       appendChild(f.node, c);
       StartTag ct;
@@ -625,9 +607,7 @@ char* toMalloc(const std::string& s) {
   return p;
 }
 
-std::size_t textLength(const char* text) {
-  return strnlen(text, detail::kMaxTextSize + 1);
-}
+std::size_t textLength(const char* text) { return strnlen(text, detail::kMaxTextSize + 1); }
 
 bool writeAll(int fd, const std::string& data) {
   const char* p = data.data();
@@ -644,21 +624,29 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
+// The temporary beside path: ".<name>.tmp.XXXXXX" in the same folder, so
+// that one left by a process killed mid-write is hidden and recognisable.
+std::vector<char> temporaryTemplate(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string t = path.substr(0, base) + "." + path.substr(base) + ".tmp.XXXXXX";
+  return std::vector<char>(t.c_str(), t.c_str() + t.size() + 1);
+}
+
 // Replaces path by data through a temporary file in the same folder, so a
 // crash leaves either the old file or the new one. An existing file keeps
-// its permission bits; a new one is readable and writable by its owner
-// only, since configuration files hold credentials.
+// its permission bits and nothing more (no setuid, setgid or sticky bit);
+// a new one is readable and writable by its owner only, since
+// configuration files hold credentials.
 int writeFileAtomic(const std::string& path, const std::string& data) {
-  if (path.empty()) return -1;
+  if (path.empty() || path.back() == '/') return -1;
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return -1;
-  std::vector<char> tmp(path.begin(), path.end());
-  const char suffix[] = ".XXXXXX";
-  tmp.insert(tmp.end(), suffix, suffix + sizeof suffix);
+  std::vector<char> tmp = temporaryTemplate(path);
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return -1;
-  bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : (S_IRUSR | S_IWUSR)) == 0;
+  bool ok = ::fchmod(fd, exists ? (st.st_mode & 0777) : (S_IRUSR | S_IWUSR)) == 0;
   ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(tmp.data(), path.c_str()) == 0;
@@ -778,7 +766,9 @@ int QRLBinaryIterator::fromTextToChild(const char* text) {
   if (!msg_ || !cur_ || !text) return -1;
   try {
     detail::Tree t;
-    if (!detail::textParseElement(text, textLength(text), t)) return -1;
+    if (!detail::textParseElement(text, textLength(text), t) ||
+        !detail::fitsBelow(cur_, detail::heightOf(t.root)))
+      return -1;
     detail::appendChild(cur_, detail::copySubtree(t.root, msg_->tree()));
     return 0;
   } catch (const std::exception&) {

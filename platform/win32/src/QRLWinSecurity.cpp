@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QRLHex.h"
+
 namespace {
 
 constexpr BYTE kRevision = 1;
@@ -51,19 +53,6 @@ void writeSubAuthority(BYTE* s, unsigned index, DWORD value) noexcept {
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-int hexValue(char c) noexcept {
-  if (isDigit(c)) {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // One or more decimal digits whose value is below 2^32; p moves past them.
 bool parseDecimal32(const char*& p, std::uint32_t& value) noexcept {
   if (!isDigit(*p)) {
@@ -87,7 +76,7 @@ bool parseAuthority(const char*& p, std::uint64_t& value) noexcept {
     const char* q = p + 2;
     std::uint64_t v = 0;
     int digits = 0;
-    for (int d; (d = hexValue(*q)) >= 0; ++q) {
+    for (int d; (d = QRL::detail::hexValue(*q)) >= 0; ++q) {
       if (++digits > 12) {
         return false;
       }
@@ -123,9 +112,7 @@ char* appendDecimal(char* out, std::uint64_t v) noexcept {
 
 }  // namespace
 
-BOOL IsValidSid(PSID sid) {
-  return isValid(sid) ? TRUE : FALSE;
-}
+BOOL IsValidSid(PSID sid) { return isValid(sid) ? TRUE : FALSE; }
 
 DWORD GetLengthSid(PSID sid) {
   if (!IsValidSid(sid)) {

@@ -1,16 +1,15 @@
 #include <QRLCommon/QRLFile.h>
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace QRL;
 
@@ -30,9 +29,7 @@ class OpenU : public ::testing::Test {
     rmdir(dir_.c_str());
   }
 
-  void createFile(const std::string& content) {
-    std::ofstream(path_, std::ios::binary) << content;
-  }
+  void createFile(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
   bool exists() const { return access(path_.c_str(), F_OK) == 0; }
   std::string content() const {
     std::ifstream in(path_, std::ios::binary);
@@ -45,9 +42,9 @@ class OpenU : public ::testing::Test {
 
 struct FlagCase {
   int flags;
-  bool existing;       // the file holds "hello" before the open
-  int error;           // expected errno, 0 when the open succeeds
-  bool writable;       // opened for writing (else for reading)
+  bool existing;  // the file holds "hello" before the open
+  int error;      // expected errno, 0 when the open succeeds
+  bool writable;  // opened for writing (else for reading)
   bool append;
   const char* result;  // the content after writing "XY" at offset 0 (when writable)
 };
@@ -77,7 +74,8 @@ TEST_F(OpenU, TranslatesWindowsFlags) {
       {QRL_O_TRUNC, true, EINVAL, false, false, nullptr},
   };
   for (const FlagCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << (c.existing ? " existing" : " missing"));
+    SCOPED_TRACE(::testing::Message()
+                 << "flags 0x" << std::hex << c.flags << (c.existing ? " existing" : " missing"));
     unlink(path_.c_str());
     if (c.existing) createFile("hello");
 
@@ -128,6 +126,29 @@ TEST_F(OpenU, CreatedFileGetsModeLessUmask) {
   close(fd2);
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(OpenU, CreatedFileGetsOnlyThePermissionBits) {
+  struct ModeCase {
+    int mode;
+    mode_t created;
+  };
+  const ModeCase cases[] = {
+      {0644, 0644},  {0600, 0600},  {0777, 0777},  {04755, 0755},
+      {02755, 0755}, {01777, 0777}, {07777, 0777}, {-1, 0777},
+  };
+  const mode_t old = umask(0);
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    unlink(path_.c_str());
+    const int fd = openU(path_.c_str(), 0x8501, c.mode);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    close(fd);
+    struct stat st;
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.created);
+  }
+  umask(old);
 }
 
 TEST_F(OpenU, PathIsUsedAsGivenAndNullIsRefused) {

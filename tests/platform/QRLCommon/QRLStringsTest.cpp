@@ -88,12 +88,12 @@ TEST(Process, TitleYieldAndRemove) {
   EXPECT_STREQ(QRL::getproctitle(), "test_QRLCommon");
   QRL::schedYield();
 
-  char path[] = "/tmp/qrl-remove-XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = ::testing::TempDir() + "qrl-remove-XXXXXX";
+  const int fd = mkstemp(&path[0]);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_EQ(QRL::removeFile(path), 0);
-  EXPECT_NE(access(path, F_OK), 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_EQ(QRL::removeFile(path), -1);
 }
 

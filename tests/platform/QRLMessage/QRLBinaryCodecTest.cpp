@@ -13,8 +13,8 @@
 namespace {
 
 using namespace codectest;
-using QRL::QRLMsgFactory;
 using QRL::QRL_MESSAGE_VERSION;
+using QRL::QRLMsgFactory;
 
 // An independent CRC-32 (the checksum of the container), bit by bit.
 std::uint32_t crc32(const std::string& s) {
@@ -69,8 +69,11 @@ struct Container {
 
 std::string wrap(const std::string& payload, const Container& c = Container()) {
   Bytes b;
-  b.raw(c.magic).le(static_cast<std::uint64_t>(c.version), 2).le(static_cast<std::uint64_t>(c.form), 2);
-  b.le(c.agent, 4).le(static_cast<std::uint64_t>(static_cast<long>(payload.size()) + c.lengthDelta), 4);
+  b.raw(c.magic)
+      .le(static_cast<std::uint64_t>(c.version), 2)
+      .le(static_cast<std::uint64_t>(c.form), 2);
+  b.le(c.agent, 4)
+      .le(static_cast<std::uint64_t>(static_cast<long>(payload.size()) + c.lengthDelta), 4);
   b.raw(payload);
   return b.le(crc32(b.s) + c.crcDelta, 4).s;
 }
@@ -96,7 +99,8 @@ void expectRejected(const std::string& bytes, const std::string& what) {
 
   Msg target = host();
   const std::string before = dump(target.get());
-  EXPECT_EQ(-1, dynamic_cast<QRL::QRLBinary&>(*target).init(bytes.data(), static_cast<int>(bytes.size())));
+  EXPECT_EQ(-1, dynamic_cast<QRL::QRLBinary&>(*target).init(bytes.data(),
+                                                            static_cast<int>(bytes.size())));
   EXPECT_EQ(before, dump(target.get()));
 
   Iter it = root(target);
@@ -121,7 +125,8 @@ TEST(BinaryRoundTrip, EverySampleInBothForms) {
     EXPECT_EQ(bytes, wholeBytes(*back));
 
     Msg target = host();
-    ASSERT_EQ(0, dynamic_cast<QRL::QRLBinary&>(*target).init(bytes.data(), static_cast<int>(bytes.size())));
+    ASSERT_EQ(0, dynamic_cast<QRL::QRLBinary&>(*target).init(bytes.data(),
+                                                             static_cast<int>(bytes.size())));
     EXPECT_EQ(expected, dump(target.get()));
 
     // Subtree form of the root: no header.
@@ -197,7 +202,8 @@ TEST(BinarySerialize, SizingAndArgumentContract) {
   int outSize = 0;
   ASSERT_EQ(0, it->serializeFromChild(&out, &outSize));
   std::unique_ptr<char, FreeDeleter> hold(out);
-  EXPECT_EQ(buf.substr(0, static_cast<std::size_t>(need)), std::string(out, static_cast<std::size_t>(outSize)));
+  EXPECT_EQ(buf.substr(0, static_cast<std::size_t>(need)),
+            std::string(out, static_cast<std::size_t>(outSize)));
 
   // A null cursor is the whole message, in both overloads.
   size = 0;
@@ -223,7 +229,9 @@ TEST(BinarySerialize, NestingLimitHoldsBothWays) {
   for (int i = 1; i < 1024; ++i) ASSERT_EQ(0, it->newChild(1017));
   const std::string bytes = wholeBytes(*m);
   EXPECT_TRUE(decode(bytes));
-  ASSERT_EQ(0, it->putChild(1017));
+  // Past the tree operations, which refuse a 1025th level themselves.
+  QRL::detail::Tree& tree = dynamic_cast<QRL::QRLBinary&>(*m).tree();
+  QRL::detail::appendChild(dynamic_cast<QRL::QRLBinaryIterator&>(*it).node(), tree.pool.alloc());
   char* buf = nullptr;
   int size = 0;
   EXPECT_EQ(-1, m->serialize(&buf, &size, nullptr, QRL_MESSAGE_VERSION));
@@ -280,12 +288,14 @@ TEST(BinaryDecode, RejectsMalformedPayloadsWithValidChecksums) {
       {"trailing byte", leaf + "x", formSubtree},
       {"reserved flag bit", Bytes().u8(0x80).s, formSubtree},
       {"id and name", Bytes().u8(fId | fName).varint(1026).str("a").s, formSubtree},
-      {"stamp by ids and by names", Bytes().u8(fStampIds | fStampNames).varint(292).varint(120).str("a").str("b").s,
+      {"stamp by ids and by names",
+       Bytes().u8(fStampIds | fStampNames).varint(292).varint(120).str("a").str("b").s,
        formSubtree},
       {"id 0", Bytes().u8(fId).varint(0).s, formSubtree},
       {"id beyond int", Bytes().u8(fId).varint(0x80000000u).s, formSubtree},
       {"varint of more than 32 bits", Bytes().u8(fId).raw("\xff\xff\xff\xff\x1f").s, formSubtree},
-      {"varint longer than 5 bytes", Bytes().u8(fId).raw("\x81\x80\x80\x80\x80\x00").s, formSubtree},
+      {"varint longer than 5 bytes", Bytes().u8(fId).raw("\x81\x80\x80\x80\x80\x00").s,
+       formSubtree},
       {"overlong varint", Bytes().u8(fId).raw("\x81\x00").s, formSubtree},
       {"truncated varint", Bytes().u8(fId).raw("\x81").s, formSubtree},
       {"namespace 0", Bytes().u8(fNs).varint(0).s, formSubtree},
@@ -295,20 +305,31 @@ TEST(BinaryDecode, RejectsMalformedPayloadsWithValidChecksums) {
       {"empty name", Bytes().u8(fName).str("").s, formSubtree},
       {"name no node can carry", Bytes().u8(fName).str("a b").s, formSubtree},
       {"generated name of no id", Bytes().u8(fName).str("_0").s, formSubtree},
-      {"stamp name no stamp can carry", Bytes().u8(fStampNames).str("qrl").str("a:b").s, formSubtree},
+      {"stamp name no stamp can carry", Bytes().u8(fStampNames).str("qrl").str("a:b").s,
+       formSubtree},
       {"stamp with empty type name", Bytes().u8(fStampNames).str("foo").str("").s, formSubtree},
       {"negative stamp id", Bytes().u8(fStampIds).varint(0xFFFFFFFFu).varint(120).s, formSubtree},
       {"children flag with no children", Bytes().u8(fChildren).varint(0).s, formSubtree},
-      {"child count beyond the input", Bytes().u8(fChildren).varint(1000).raw(leaf + leaf).s, formSubtree},
-      {"child count beyond int", Bytes().u8(fChildren).varint(0xFFFFFFFFu).raw(leaf).s, formSubtree},
-      {"missing child", Bytes().u8(fChildren).varint(2).raw(leaf + Bytes().u8(fId | fChildren).varint(1).varint(1).s).s,
+      {"child count beyond the input", Bytes().u8(fChildren).varint(1000).raw(leaf + leaf).s,
        formSubtree},
-      {"presence byte 2", Bytes().u8(2).raw(std::string(8, '\0')).u8(0).u8(0).u8(0).varint(0).raw(leaf).s, formWhole},
+      {"child count beyond int", Bytes().u8(fChildren).varint(0xFFFFFFFFu).raw(leaf).s,
+       formSubtree},
+      {"missing child",
+       Bytes()
+           .u8(fChildren)
+           .varint(2)
+           .raw(leaf + Bytes().u8(fId | fChildren).varint(1).varint(1).s)
+           .s,
+       formSubtree},
+      {"presence byte 2",
+       Bytes().u8(2).raw(std::string(8, '\0')).u8(0).u8(0).u8(0).varint(0).raw(leaf).s, formWhole},
       {"time cut short", Bytes().u8(1).raw("1234567").s, formWhole},
       {"id without its string", Bytes().u8(0).u8(1).s, formWhole},
-      {"target count beyond the input", Bytes().u8(0).u8(0).u8(0).u8(0).varint(50).str("a").raw(leaf).s, formWhole},
+      {"target count beyond the input",
+       Bytes().u8(0).u8(0).u8(0).u8(0).varint(50).str("a").raw(leaf).s, formWhole},
       {"empty target", Bytes().u8(0).u8(0).u8(0).u8(0).varint(1).str("").raw(leaf).s, formWhole},
-      {"duplicate targets", Bytes().u8(0).u8(0).u8(0).u8(0).varint(2).str("a").str("a").raw(leaf).s, formWhole},
+      {"duplicate targets", Bytes().u8(0).u8(0).u8(0).u8(0).varint(2).str("a").str("a").raw(leaf).s,
+       formWhole},
       {"header without a node", noHeader(), formWhole},
   };
   for (const Case& c : cases) expectRejected(wrap(c.payload, Container{"QRLB", 1, c.form}), c.what);
@@ -343,7 +364,8 @@ TEST(BinaryDecode, EveryPrefixAndEverySingleBitFlipIsRefused) {
   Msg m = build(sample("header"));
   const std::string bytes = wholeBytes(*m);
   ASSERT_TRUE(decode(bytes));
-  for (std::size_t n = 0; n < bytes.size(); ++n) expectRejected(bytes.substr(0, n), "prefix " + std::to_string(n));
+  for (std::size_t n = 0; n < bytes.size(); ++n)
+    expectRejected(bytes.substr(0, n), "prefix " + std::to_string(n));
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     for (int bit = 0; bit < 8; ++bit) {
       std::string flipped = bytes;

@@ -4,7 +4,6 @@
 // the encoders under test.
 
 #include <QRLMessage/QRLMsg.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,15 +15,11 @@
 #include <vector>
 
 #include "../../../platform/QRLMessage/src/QRLNode.h"
+#include "QRLTestMessage.h"
 
 namespace codectest {
 
-struct MessageDeleter {
-  void operator()(QRL::QRLMessage* m) const {
-    if (m) m->destroy();
-  }
-};
-typedef std::unique_ptr<QRL::QRLMessage, MessageDeleter> Msg;
+typedef qrltest::MessagePtr Msg;
 typedef std::unique_ptr<QRL::QRLMessageIterator> Iter;
 
 inline Msg newMessage() { return Msg(QRL::QRLMsgFactory::createNew()); }
@@ -57,8 +52,10 @@ inline std::string dumpNode(const QRL::detail::Node* top) {
   int depth = 0;
   for (;;) {
     out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
-    if (n->hasName()) out += "name=" + quoted(n->extra ? n->extra->name : "?");
-    else out += "id=" + std::to_string(n->id);
+    if (n->hasName())
+      out += "name=" + quoted(n->extra ? n->extra->name : "?");
+    else
+      out += "id=" + std::to_string(n->id);
     if (n->elemNs) out += " ns=" + std::to_string(n->elemNs);
     if (n->hasStamp()) {
       if (n->flags & QRL::detail::kStampByName)
@@ -154,7 +151,7 @@ inline std::vector<Sample> samples() {
          expectOk(it.setComplexType(999999, 777777));  // ids without names
          expectOk(it.seekUp());
          expectOk(it.newChild(1017));
-         expectOk(it.setComplexType(292, 0));
+         expectOk(it.setComplexType(292, 101));  // the lowest stamped type id, no name
        }},
       {"name-only nodes",
        [](QRLMessage&, QRLMessageIterator& it) {

@@ -8,14 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "QRLTestMessage.h"
+
 namespace qrlmsgtest {
 
-struct MessageDeleter {
-  void operator()(QRL::QRLMessage* m) const {
-    if (m) m->destroy();
-  }
-};
-typedef std::unique_ptr<QRL::QRLMessage, MessageDeleter> MessagePtr;
+using qrltest::MessageDeleter;
+using qrltest::MessagePtr;
 
 class MessageTest : public ::testing::Test {
  protected:

@@ -9,8 +9,8 @@
 namespace {
 
 using namespace codectest;
-using QRL::QRLDefaultMap;
 using QRL::QRL_MESSAGE_VERSION;
+using QRL::QRLDefaultMap;
 
 std::string elementText(const QRL::QRLMessageIterator& it) {
   std::unique_ptr<char, FreeDeleter> t(it.toTextFromChild());
@@ -44,22 +44,28 @@ Msg showcase() {
 TEST(TextWrite, ExactCompactAndIndentedForms) {
   Msg m = showcase();
   const std::string type = QRLDefaultMap::findNSID(292) + ":" + QRLDefaultMap::findTypeID(120);
-  const std::string data = "<data ns=\"" + QRLDefaultMap::findNSID(292) + "\" type=\"" + type + "\" v=\"v\">";
+  const std::string data =
+      "<data ns=\"" + QRLDefaultMap::findNSID(292) + "\" type=\"" + type + "\" v=\"v\">";
   const std::string leaf = "<_1862>a&lt;b&amp;c&gt;&quot;&#x09;&#x7F;\xc3\xa9</_1862>";
   EXPECT_EQ("<?qrl 40500?><message time=\"5\" id=\"m1\" targets=\"a&#x2C;b,c\"><_>" + data + leaf +
                 "<_1912/><log_level> 3 </log_level></data></_></message>",
             text(*m, ""));
-  EXPECT_EQ("<?qrl 40500?>\n"
-            "<message time=\"5\" id=\"m1\" targets=\"a&#x2C;b,c\">\n"
-            "  <_>\n"
-            "    " + data + "\n"
-            "      " + leaf + "\n"
-            "      <_1912/>\n"
-            "      <log_level> 3 </log_level>\n"
-            "    </data>\n"
-            "  </_>\n"
-            "</message>\n",
-            text(*m, "  "));
+  EXPECT_EQ(
+      "<?qrl 40500?>\n"
+      "<message time=\"5\" id=\"m1\" targets=\"a&#x2C;b,c\">\n"
+      "  <_>\n"
+      "    " +
+          data +
+          "\n"
+          "      " +
+          leaf +
+          "\n"
+          "      <_1912/>\n"
+          "      <log_level> 3 </log_level>\n"
+          "    </data>\n"
+          "  </_>\n"
+          "</message>\n",
+      text(*m, "  "));
   Iter it = root(m);
   ASSERT_EQ(0, it->seek(1307));
   EXPECT_EQ(data + leaf + "<_1912/><log_level> 3 </log_level></data>", elementText(*it));
@@ -106,7 +112,8 @@ TEST(TextParse, AcceptedElementTexts) {
       {"<_1026>&#65;&#x42;&#x0a;&#xA;&lt;&gt;&amp;&quot;&#0;&#255;</_1026>",
        "id=1026 value=\"AB\\x0a\\x0a<>&\\x22\\x00\\xff\"\n"},
       {"<_1026>a\tb\nc\xc3\xa9</_1026>", "id=1026 value=\"a\\x09b\\x0ac\\xc3\\xa9\"\n"},
-      {"<data v=\"a&#x20;b\">\n <_1026/>\n</data>", "id=1307 value=\"a b\"\n  id=1026 value=\"\"\n"},
+      {"<data v=\"a&#x20;b\">\n <_1026/>\n</data>",
+       "id=1307 value=\"a b\"\n  id=1026 value=\"\"\n"},
       {"<data v=\"x\"></data>", "id=1307 value=\"x\"\n"},
       {"<no-such.tag_/>", "name=\"no-such.tag_\" value=\"\"\n"},
       {"<_ name=\"data\"/>", "id=1307 value=\"\"\n"},
@@ -159,52 +166,107 @@ void expectMessageRejected(const std::string& t) {
 
 TEST(TextParse, RejectsMalformedElementTexts) {
   const std::vector<std::string> cases = {
-      "", "   ", "text",
+      "",
+      "   ",
+      "text",
       // unterminated
-      "<data>", "<data", "<data ns=\"qrl", "<data></data", "<data><_1026>x</data>",
+      "<data>",
+      "<data",
+      "<data ns=\"qrl",
+      "<data></data",
+      "<data><_1026>x</data>",
       // text outside elements, and among child elements
-      "x<data/>", "<data/>x", "<data/><data/>", "<data>x<_1026/></data>", "<data><_1026/>x</data>",
-      "<data><_1026/>&#x20;</data>", "<data v=\"a\">b</data>",
+      "x<data/>",
+      "<data/>x",
+      "<data/><data/>",
+      "<data>x<_1026/></data>",
+      "<data><_1026/>x</data>",
+      "<data><_1026/>&#x20;</data>",
+      "<data v=\"a\">b</data>",
       // entities
-      "<data>&apos;</data>", "<data>&foo;</data>", "<data>&#x100;</data>", "<data>&#256;</data>",
-      "<data>&#;</data>", "<data>&#x;</data>", "<data>&amp</data>", "<data>&#12a;</data>", "<data>&</data>",
+      "<data>&apos;</data>",
+      "<data>&foo;</data>",
+      "<data>&#x100;</data>",
+      "<data>&#256;</data>",
+      "<data>&#;</data>",
+      "<data>&#x;</data>",
+      "<data>&amp</data>",
+      "<data>&#12a;</data>",
+      "<data>&</data>",
       "<data>&#x0000000000041;</data>",
       // tags and attributes
-      "<data></dat>", "<data><_1026></data></_1026>", "<1data/>", "< data/>", "<data/ >", "<data unknown=\"1\"/>",
-      "<data ns=\"qrl\" ns=\"qrl\"/>", "<data ns=\"qrl\"type=\":EnvConfig\"/>", "<data ns=\"nosuchns\"/>",
-      "<data ns=\"\"/>", "<data name=\"x\"/>", "<_ name=\"\"/>", "<_ name=\"a b\"/>", "<_0/>", "<_12x/>",
-      "<data type=\"qrl:\"/>", "<data type=\"a b:c\"/>", "<data ns=qrl/>", "<data ns='qrl'/>",
-      "<data ns=\"a<b\"/>", "<data a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\"/>",
+      "<data></dat>",
+      "<data><_1026></data></_1026>",
+      "<1data/>",
+      "< data/>",
+      "<data/ >",
+      "<data unknown=\"1\"/>",
+      "<data ns=\"qrl\" ns=\"qrl\"/>",
+      "<data ns=\"qrl\"type=\":EnvConfig\"/>",
+      "<data ns=\"nosuchns\"/>",
+      "<data ns=\"\"/>",
+      "<data name=\"x\"/>",
+      "<_ name=\"\"/>",
+      "<_ name=\"a b\"/>",
+      "<_0/>",
+      "<_12x/>",
+      "<data type=\"qrl:\"/>",
+      "<data type=\"a b:c\"/>",
+      "<data ns=qrl/>",
+      "<data ns='qrl'/>",
+      "<data ns=\"a<b\"/>",
+      "<data a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\"/>",
       // what the form does not have
-      "<data><!-- c --></data>", "<data><![CDATA[x]]></data>", "<?xml version=\"1.0\"?><data/>",
-      "<!DOCTYPE data><data/>", "<data><?pi x?></data>",
+      "<data><!-- c --></data>",
+      "<data><![CDATA[x]]></data>",
+      "<?xml version=\"1.0\"?><data/>",
+      "<!DOCTYPE data><data/>",
+      "<data><?pi x?></data>",
       // a whole message is not an element text
       "<?qrl 40500?><message><_/></message>",
       // nesting past the limit
-      nested(1025), nested(100000),
+      nested(1025),
+      nested(100000),
   };
   for (const std::string& c : cases) expectElementRejected(c);
 
   Msg m = newMessage();
   Iter it = root(m);
-  EXPECT_EQ(0, it->fromTextToChild(nested(1024).c_str()));
+  // Below the root, 1023 levels are the most a child may bring.
+  EXPECT_EQ(0, it->fromTextToChild(nested(1023).c_str()));
+  EXPECT_EQ(-1, it->fromTextToChild(nested(1024).c_str()));
 }
 
 TEST(TextParse, RejectsMalformedMessageTexts) {
   const std::string body = "<_/></message>";
   const std::vector<std::string> cases = {
-      "", "<message><_/></message>", "<data/>", "<?qrl 40499?><message><_/></message>",
-      "<?qrl  40500?><message><_/></message>", "<?qrl 40500?>", "<?qrl 40500?><message/>",
-      "<?qrl 40500?><message></message>", "<?qrl 40500?><message><_/><_/></message>",
-      "<?qrl 40500?><message>x<_/></message>", "<?qrl 40500?><envelope><_/></envelope>",
-      "<?qrl 40500?><message><_/></messagex>", "<?qrl 40500?><message><_/></message>trailing",
-      "<?qrl 40500?><message><_/></message><_/>", "x<?qrl 40500?><message><_/></message>",
-      "<?qrl 40500?><message time=\"x\">" + body, "<?qrl 40500?><message time=\"\">" + body,
-      "<?qrl 40500?><message time=\"+5\">" + body, "<?qrl 40500?><message time=\"99999999999999999999\">" + body,
-      "<?qrl 40500?><message time=\" 5\">" + body, "<?qrl 40500?><message sender=\"x\">" + body,
-      "<?qrl 40500?><message id=\"a\" id=\"b\">" + body, "<?qrl 40500?><message targets=\"\">" + body,
-      "<?qrl 40500?><message targets=\"a,,b\">" + body, "<?qrl 40500?><message targets=\"a,a\">" + body,
-      "<?qrl 40500?><message targets=\"a,\">" + body, "<?qrl 40500?><message id=\"&bad;\">" + body,
+      "",
+      "<message><_/></message>",
+      "<data/>",
+      "<?qrl 40499?><message><_/></message>",
+      "<?qrl  40500?><message><_/></message>",
+      "<?qrl 40500?>",
+      "<?qrl 40500?><message/>",
+      "<?qrl 40500?><message></message>",
+      "<?qrl 40500?><message><_/><_/></message>",
+      "<?qrl 40500?><message>x<_/></message>",
+      "<?qrl 40500?><envelope><_/></envelope>",
+      "<?qrl 40500?><message><_/></messagex>",
+      "<?qrl 40500?><message><_/></message>trailing",
+      "<?qrl 40500?><message><_/></message><_/>",
+      "x<?qrl 40500?><message><_/></message>",
+      "<?qrl 40500?><message time=\"x\">" + body,
+      "<?qrl 40500?><message time=\"\">" + body,
+      "<?qrl 40500?><message time=\"+5\">" + body,
+      "<?qrl 40500?><message time=\"99999999999999999999\">" + body,
+      "<?qrl 40500?><message time=\" 5\">" + body,
+      "<?qrl 40500?><message sender=\"x\">" + body,
+      "<?qrl 40500?><message id=\"a\" id=\"b\">" + body,
+      "<?qrl 40500?><message targets=\"\">" + body,
+      "<?qrl 40500?><message targets=\"a,,b\">" + body,
+      "<?qrl 40500?><message targets=\"a,a\">" + body,
+      "<?qrl 40500?><message targets=\"a,\">" + body,
+      "<?qrl 40500?><message id=\"&bad;\">" + body,
       "<?qrl 40500?><message><" + nested(1025).substr(1) + "</message>",
   };
   for (const std::string& c : cases) expectMessageRejected(c);

@@ -2,7 +2,10 @@
 // unreadable, truncated or odd files with the message unchanged.
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +24,8 @@ using namespace codectest;
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qrl-textfile-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
+    std::string tmpl = ::testing::TempDir() + "qrl-textfile-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(&tmpl[0]));
     dir = tmpl;
     oldMask = ::umask(022);
   }
@@ -138,15 +141,73 @@ TEST_F(TextFileTest, WriteFailuresLeaveNothingBehind) {
   EXPECT_EQ(-1, m->toTextFile(dir + "/sub"));  // a folder is not replaced
   EXPECT_TRUE(entries().empty());
 
-  // A tree too deep for the form is refused before any file is touched.
+  // A tree too deep for the form (built on the tree model, past the tree
+  // operations' own limit) is refused before any file is touched.
   const std::string path = dir + "/keep";
   write(path, "old");
   Msg deep = newMessage();
-  Iter it = root(deep);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(0, it->newChild(1017));
+  QRL::detail::Tree& tree = dynamic_cast<QRL::QRLBinary&>(*deep).tree();
+  QRL::detail::Node* n = tree.root;
+  for (int i = 0; i < 1024; ++i) {
+    QRL::detail::Node* c = tree.pool.alloc();
+    c->id = 1017;
+    QRL::detail::appendChild(n, c);
+    n = c;
+  }
   EXPECT_EQ(-1, deep->toTextFile(path));
   EXPECT_EQ("old", read(path));
   EXPECT_EQ(std::vector<std::string>{"keep"}, entries());
+}
+
+TEST_F(TextFileTest, ReplacingKeepsOnlyThePermissionBits) {
+  struct ModeCase {
+    mode_t before;
+    mode_t after;
+  };
+  const ModeCase cases[] = {
+      {0644, 0644},  {0600, 0600},  {0400, 0400},  {0777, 0777},
+      {04755, 0755}, {02750, 0750}, {01777, 0777}, {07777, 0777},
+  };
+  const std::string path = dir + "/config.msg";
+  Msg m = build(sample("header"));
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.before);
+    write(path, "old");
+    ASSERT_EQ(0, ::chmod(path.c_str(), c.before));
+    ASSERT_EQ(0, m->toTextFile(path));
+    EXPECT_EQ(unsigned(c.after), mode(path));
+    EXPECT_EQ(text(*m, "  "), read(path));
+  }
+}
+
+// A writer killed half-way (here by the file size limit) leaves its
+// temporary behind: hidden, and named after the file it was to replace.
+TEST_F(TextFileTest, TemporaryOfAKilledWriterIsRecognisable) {
+  const std::string path = dir + "/config.msg";
+  write(path, "old");
+  Msg m = build(sample("every byte"));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit noCore = {0, 0};
+    const rlimit small = {64, 64};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    m->toTextFile(path);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+  EXPECT_EQ("old", read(path));
+  std::vector<std::string> left = entries();
+  ASSERT_EQ(2u, left.size());
+  const std::string tmp = left[0] == "config.msg" ? left[1] : left[0];
+  const std::string prefix = ".config.msg.tmp.";
+  EXPECT_EQ(prefix, tmp.substr(0, prefix.size()));
+  EXPECT_EQ(prefix.size() + 6, tmp.size());
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include "QRLMessageTestSupport.h"
 
 // White-box checks of element namespaces, which no public read exposes.
-#include "../../../platform/QRLMessage/src/QRLNode.h"
-
 #include <climits>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../../../platform/QRLMessage/src/QRLNode.h"
 
 using QRL::QRLBinaryIterator;
 using QRL::QRLMessage;
@@ -47,12 +47,12 @@ TEST_F(PositionTest, MovesAndFailedMovesStay) {
     const char* end;
   };
   const Case cases[] = {
-      {"root", "seek", 10, 0, "a1"},          // duplicates: the first is reached
+      {"root", "seek", 10, 0, "a1"},  // duplicates: the first is reached
       {"root", "seek", 30, 0, "c"},
       {"root", "seek", 99, -1, "root"},
       {"root", "seek", 0, -1, "root"},
       {"root", "seek", -5, -1, "root"},
-      {"root", "seek", 1, -1, "root"},       // grandchildren are not children
+      {"root", "seek", 1, -1, "root"},  // grandchildren are not children
       {"root", "firstChild", 0, 0, "a1"},
       {"root", "firstChildId", 20, 0, "b"},
       {"root", "firstChildId", 42, -1, "root"},
@@ -278,11 +278,20 @@ TEST_F(MessageTest, NewChildByNameRules) {
     int id;  // the element id the node gets, 0 for a name-only node
   };
   const Case cases[] = {
-      {"data", 0, 1307},  {"configuration", 0, 1021}, {"_1862", 0, 1862},
-      {"log_level", 0, 0}, {"a.b-c_9", 0, 0},          {"_x", 0, 0},
-      {"", -1, 0},        {"a/b", -1, 0},              {"a b", -1, 0},
-      {"9lives", -1, 0},  {"_0", -1, 0},               {"_01", -1, 0},
-      {"_2147483648", -1, 0}, {"ns:name", -1, 0},
+      {"data", 0, 1307},
+      {"configuration", 0, 1021},
+      {"_1862", 0, 1862},
+      {"log_level", 0, 0},
+      {"a.b-c_9", 0, 0},
+      {"_x", 0, 0},
+      {"", -1, 0},
+      {"a/b", -1, 0},
+      {"a b", -1, 0},
+      {"9lives", -1, 0},
+      {"_0", -1, 0},
+      {"_01", -1, 0},
+      {"_2147483648", -1, 0},
+      {"ns:name", -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,7 +388,7 @@ TEST_F(MessageTest, StampsByName) {
     const char* key;
   };
   const Case cases[] = {
-      {"qrl", "Env", 0, "qrl:Env"},         // known names: the same as by ids
+      {"qrl", "Env", 0, "qrl:Env"},  // known names: the same as by ids
       {"_292", "_122", 0, "qrl:Env"},
       {"", "Package", 0, "Package"},
       {"custom", "Thing", 0, "custom:Thing"},  // unknown names kept as text
@@ -536,9 +545,18 @@ TEST(IteratorWithoutMessage, EveryOperationFails) {
 }
 
 TEST_F(MessageTest, DeepTreesNeedNoRecursion) {
+  // Far deeper than the tree operations let a message grow, built on the
+  // tree model itself, so that a walk that recursed would overflow the stack.
   constexpr int kDepth = 100000;
-  for (int i = 0; i < kDepth; ++i) ASSERT_EQ(0, it->newChild(1 + i % 3));
-  ASSERT_EQ(0, it->putValue("bottom", 0));
+  QRL::detail::Tree& tree = dynamic_cast<QRL::QRLBinary&>(*msg).tree();
+  QRL::detail::Node* n = tree.root;
+  for (int i = 0; i < kDepth; ++i) {
+    QRL::detail::Node* c = tree.pool.alloc();
+    c->id = 1 + i % 3;
+    QRL::detail::appendChild(n, c);
+    n = c;
+  }
+  n->value.assign(tree.pool.bytes(), "bottom");
   std::unique_ptr<QRLBinaryIterator> top(it->newIterator(false));
   ASSERT_EQ(0, top->seekRoot());
   ASSERT_EQ(0, top->seek(1));
@@ -550,8 +568,9 @@ TEST_F(MessageTest, DeepTreesNeedNoRecursion) {
   EXPECT_EQ(kDepth, depth);
   EXPECT_EQ("bottom", here(*copy));
   ASSERT_EQ(0, it->seekRoot());
-  ASSERT_EQ(0, it->copyToChild(*top));
+  EXPECT_EQ(-1, it->copyToChild(*top));  // too deep to be a child
   ASSERT_EQ(0, top->deleteFromChild());
+  EXPECT_EQ(-1, it->firstChild());
   copy.reset();
 }
 

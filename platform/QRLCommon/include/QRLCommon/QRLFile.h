@@ -18,7 +18,8 @@ inline constexpr int QRL_O_EXCL = 0x0400;    // _O_EXCL
 inline constexpr int QRL_O_BINARY = 0x8000;  // _O_BINARY: no text translation
 
 // Opens path (UTF-8 text, used as it is) with the QRL_O_* flags above and
-// the permission mode of a created file (the umask applies). The descriptor
+// the permission mode of a created file: only its permission bits (0777)
+// count, and the umask applies. The descriptor
 // is never inherited by child processes. Returns the descriptor, or -1 with
 // errno set; EINVAL for a null path, for a flag bit not listed above, and
 // for QRL_O_TRUNC without QRL_O_WRONLY (which would empty a file opened for

@@ -3,9 +3,25 @@
 // vocabulary. Every operation returns 0 on success and exactly -1 on failure
 // (the sizing call of serialize returns -2); no exception crosses this API,
 // and a failed read never changes its output.
+//
+// Thread safety. A message and its cursors hold no lock:
+// - Reads of one message may run concurrently: navigation, value and header
+//   reads, curName/curType, toText, serialize, copy, newIterator. Each thread
+//   uses a cursor of its own, since moving a cursor changes its position.
+// - A write to a message (building, values, stamps, namespaces,
+//   deleteFromChild, the *ToChild calls, create, init, fromText,
+//   fromTextFile, the header setters), through the message or any of its
+//   cursors, runs alone: no other call on that message may overlap it.
+// - Different messages share nothing: any calls on different messages may
+//   run concurrently, and so may QRLMsgFactory and QRLDefaultMap.
+// - A cursor must not outlive its message. Once the message's tree is
+//   replaced (create, init, fromText without a cursor, fromTextFile), or its
+//   node removed through another cursor (deleteFromChild), a cursor stands on
+//   nothing: it may then only be moved back with seekRoot, or deleted.
 
 #include <QRLMessage/QRLMessageExport.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,14 +117,12 @@ class QRL_MESSAGE_EXPORT QRLBinary : public QRLMessage {
   void destroy() override;
   QRLMessage* copy(bool withHeader) const override;
   QRLMessageIterator* newIterator() override;
-  char* toText(const QRLMessageIterator* it, const std::string& indent,
-               int version) const override;
+  char* toText(const QRLMessageIterator* it, const std::string& indent, int version) const override;
   int fromText(const char* text, QRLMessageIterator* it) override;
   int toTextFile(const std::string& path) const override;
   int fromTextFile(const std::string& path) override;
   int serialize(char* buffer, int* size, const QRLMessageIterator* it) const override;
-  int serialize(char** buffer, int* size, const QRLMessageIterator* it,
-                int version) const override;
+  int serialize(char** buffer, int* size, const QRLMessageIterator* it, int version) const override;
   QRLMsgFactory* getFactory() const override;
   int getTime(std::int64_t& t) const override;
   int getID(std::string& id) const override;
@@ -130,6 +144,11 @@ class QRL_MESSAGE_EXPORT QRLBinary : public QRLMessage {
   detail::Tree& tree() const { return *tree_; }
   // Internal: replaces the whole tree (used by decoders after success).
   void replaceTree(std::unique_ptr<detail::Tree> t);
+  // Internal, for tests: lowers the node budget of every decode (either
+  // form) on the calling thread to `nodes`, so that an input over the
+  // budget is cheap to build; 0, or more than the default of 4 million
+  // nodes, restores the default.
+  static void setDecodeNodeBudget(std::size_t nodes);
 
  protected:
   ~QRLBinary() override;
@@ -170,10 +189,15 @@ class QRL_MESSAGE_EXPORT QRLMessageIterator {
   virtual int saveNamespace(int nsId) = 0;
   virtual int saveNamespace(const std::string& nsName) = 0;
   // The first stamp of a node wins; later ones are ignored (result 0).
+  // Type id 0 names no type and is refused.
   virtual int setComplexType(int nsId, int typeId) = 0;
   virtual int setComplexType(const std::string& nsName, const std::string& typeName) = 0;
   // Appends a child and moves onto it. A vocabulary name gives the node that
   // element id; any other name makes a node known by that name only.
+  // Every call that adds nodes (these, putChild, the value writes with an
+  // id, copyToChild, deserializeToChild, fromTextToChild) fails with -1 and
+  // no change when the tree would get deeper than 1024 levels (the root is
+  // level 1), the most that the text and binary forms carry.
   virtual int newChild(int id) = 0;
   virtual int newChild(const char* name) = 0;
   virtual int putChild(int id) = 0;
@@ -321,6 +345,8 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   QRLBinary* binary() const { return msg_; }
 
  private:
+  // The namespace that saveNamespace saved last; 0 without one.
+  int savedNamespace() const { return nsStack_.empty() ? 0 : nsStack_.back(); }
   // Moves onto n; -1 and no move when there is none.
   int moveTo(const detail::Node* n) const {
     if (!n) return -1;

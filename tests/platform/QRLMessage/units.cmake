@@ -1,0 +1,6 @@
+# The value-text and Base64 units are tested on their own, compiled into the
+# message tests (the library keeps them hidden).
+target_sources(test_QRLMessage PRIVATE
+  ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src/QRLValueText.cpp
+  ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src/QRLBase64.cpp)
+target_include_directories(test_QRLMessage PRIVATE ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src)

@@ -1,3 +1,4 @@
+#include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
@@ -92,6 +93,17 @@ void QRLConfiguration::reset(const QRLMessage* message, bool withHeader) {
 }
 
 QRLMessage* QRLConfiguration::getMessage() const { return m_message.get(); }
+
+QRLConfigurationIterator* QRLConfiguration::getIterator() const {
+  if (!m_message) {
+    return nullptr;
+  }
+  QRLMessage* copy = m_message->copy(false);
+  if (copy == nullptr) {
+    return nullptr;
+  }
+  return new QRLConfigurationIterator(copy);
+}
 
 int QRLConfiguration::saveToFile(const std::string& path) const {
   if (!m_message) {
@@ -307,5 +319,307 @@ boost::shared_ptr<QRLRealm> QRLConfiguration::getBuiltinRealm() const {
   }
   return boost::shared_ptr<QRLRealm>();
 }
+
+// ---------------------------------------------------------------------------
+// Configuration iterator
+
+namespace {
+
+// Reports of broken invariants of the iterator; the function texts are the
+// ones the agent's logs have always filed them under.
+constexpr int kSavePathLine = 1101;     // stable report code
+constexpr int kRestorePathLine = 1102;  // stable report code
+const char kSavePathFunction[] = "QRL::QRLConfigurationIterator::savePath";
+const char kRestorePathFunction[] = "QRL::QRLConfigurationIterator::restorePath";
+
+}  // namespace
+
+QRLConfigurationIterator::QRLConfigurationIterator(QRLMessage* message)
+    : m_level(0),
+      m_cursor(message != nullptr ? message->newIterator() : nullptr),
+      m_savedLevel(0),
+      m_savedCursor(nullptr),
+      m_message(message) {
+  // Without 1307 the cursor stays on the root at level 0; checkLevel0 keeps
+  // every path operation off it.
+  seekRoot();
+}
+
+QRLConfigurationIterator::~QRLConfigurationIterator() {
+  // A message must outlive its cursors.
+  delete m_cursor;
+  delete m_savedCursor;
+  if (m_message != nullptr) {
+    m_message->destroy();
+  }
+}
+
+int QRLConfigurationIterator::seekRoot() {
+  m_level = 0;
+  if (m_cursor == nullptr || m_cursor->seek("/") != 0 || m_cursor->seek(kElemData) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int QRLConfigurationIterator::checkLevel0() { return m_level == 0 ? seekRoot() : 0; }
+
+int QRLConfigurationIterator::savePath() {
+  if (m_cursor == nullptr) {
+    QRL::abort("QRLFunctionalityCore", __FILE__, kSavePathLine, kSavePathFunction,
+               kSavePathFunction);
+    return -1;
+  }
+  QRLMessageIterator* saved = m_cursor->newIterator(false);
+  if (saved == nullptr) {
+    return -1;
+  }
+  delete m_savedCursor;
+  m_savedCursor = saved;
+  m_savedLevel = m_level;
+  return 0;
+}
+
+int QRLConfigurationIterator::restorePath() {
+  if (m_savedCursor == nullptr) {
+    QRL::abort("QRLFunctionalityCore", __FILE__, kRestorePathLine, kRestorePathFunction,
+               kRestorePathFunction);
+    return -1;
+  }
+  m_level = m_savedLevel;
+  delete m_cursor;
+  m_cursor = m_savedCursor;
+  m_savedCursor = nullptr;
+  return 0;
+}
+
+int QRLConfigurationIterator::failPath(int result) {
+  if (result != kNotSaved) {
+    restorePath();
+  }
+  return -1;
+}
+
+int QRLConfigurationIterator::seekSubPath(const std::string& name) {
+  if (m_level == 1 && m_cursor->seek(kSection) != 0) {
+    return -1;
+  }
+  if (m_cursor->seek(name.c_str()) != 0) {
+    return -1;
+  }
+  ++m_level;
+  return 0;
+}
+
+int QRLConfigurationIterator::createSubPath(const std::string& name) {
+  if (m_level == 1) {
+    const int entered = m_cursor->seekPresence(kSection) != 0 ? m_cursor->newChild(kSection)
+                                                              : m_cursor->seek(kSection);
+    if (entered != 0) {
+      return -1;
+    }
+  }
+  // An empty name is never present and cannot be created.
+  const int entered = m_cursor->seekPresence(name.c_str()) != 0 ? m_cursor->newChild(name.c_str())
+                                                                : m_cursor->seek(name.c_str());
+  if (entered != 0) {
+    return -1;
+  }
+  ++m_level;
+  return 0;
+}
+
+int QRLConfigurationIterator::followPath(const std::string& path, bool create) {
+  if (savePath() != 0) {
+    return kNotSaved;
+  }
+  std::string::size_type offset = 0;
+  if (!path.empty() && path[0] == '/') {
+    if (seekRoot() != 0) {
+      return -1;
+    }
+    if (path.size() == 1) {
+      return 0;
+    }
+    offset = 1;
+  } else if (checkLevel0() != 0) {
+    return -1;
+  }
+  for (;;) {
+    const std::string::size_type slash = path.find('/', offset);
+    const std::string name =
+        path.substr(offset, slash == std::string::npos ? std::string::npos : slash - offset);
+    if ((create ? createSubPath(name) : seekSubPath(name)) != 0) {
+      return -1;
+    }
+    if (slash == std::string::npos) {
+      return 0;
+    }
+    offset = slash + 1;
+  }
+}
+
+int QRLConfigurationIterator::adjustLevel() {
+  if (savePath() != 0) {
+    return kNotSaved;
+  }
+  // Saved before 1021 is entered, so that a failed step leaves the
+  // iterator on the section rather than on its 1021.
+  if (checkLevel0() != 0 || (m_level == 1 && m_cursor->seek(kSection) != 0)) {
+    restorePath();
+    return -1;
+  }
+  ++m_level;
+  return 0;
+}
+
+int QRLConfigurationIterator::seek(const std::string& path) {
+  const int result = followPath(path, false);
+  return result == 0 ? 0 : failPath(result);
+}
+
+int QRLConfigurationIterator::seekPresence(const std::string& path) {
+  const int result = followPath(path, false);
+  if (result == kNotSaved) {
+    return -1;
+  }
+  restorePath();
+  return result == 0 ? 0 : -1;
+}
+
+int QRLConfigurationIterator::seekUp() {
+  if (m_level == 0 || m_cursor == nullptr) {
+    return -1;
+  }
+  // A key goes up through 1021 in one step; tried on a second cursor so
+  // that a failure leaves the position as it was.
+  QRLMessageIterator* up = m_cursor->newIterator(false);
+  if (up == nullptr) {
+    return -1;
+  }
+  if (up->seekUp() != 0 || (m_level == 2 && up->seekUp() != 0)) {
+    delete up;
+    return -1;
+  }
+  delete m_cursor;
+  m_cursor = up;
+  --m_level;
+  return 0;
+}
+
+int QRLConfigurationIterator::newChild(const std::string& name) {
+  if (adjustLevel() != 0) {
+    return -1;
+  }
+  if (m_cursor->newChild(name.c_str()) != 0) {
+    restorePath();
+    return -1;
+  }
+  return 0;
+}
+
+int QRLConfigurationIterator::firstChild() {
+  if (adjustLevel() != 0) {
+    return -1;
+  }
+  if (m_cursor->firstChild() != 0) {
+    restorePath();
+    return -1;
+  }
+  return 0;
+}
+
+int QRLConfigurationIterator::firstChild(const std::string& name) {
+  if (adjustLevel() != 0) {
+    return -1;
+  }
+  if (m_cursor->firstChild(name.c_str()) != 0) {
+    restorePath();
+    return -1;
+  }
+  return 0;
+}
+
+int QRLConfigurationIterator::nextSibling() {
+  if (m_level == 0 || m_cursor == nullptr) {
+    return -1;
+  }
+  return m_cursor->nextSibling() == 0 ? 0 : -1;
+}
+
+int QRLConfigurationIterator::nextSibling(const std::string& name) {
+  if (m_level == 0 || m_cursor == nullptr) {
+    return -1;
+  }
+  return m_cursor->nextSibling(name.c_str()) == 0 ? 0 : -1;
+}
+
+int QRLConfigurationIterator::deleteFromChild() {
+  if (m_level == 0 || m_cursor == nullptr) {
+    return -1;
+  }
+  if (m_cursor->deleteFromChild() != 0) {
+    return -1;
+  }
+  // A key's parent is its section's 1021, which is no level.
+  if (m_level == 2) {
+    m_cursor->seekUp();
+  }
+  --m_level;
+  return 0;
+}
+
+std::string QRLConfigurationIterator::curName() const {
+  return m_cursor != nullptr ? m_cursor->curName() : std::string();
+}
+
+template <class Operation>
+int QRLConfigurationIterator::atPath(const std::string& path, bool create, Operation operation) {
+  const int result = followPath(path, create);
+  if (result != 0) {
+    return failPath(result);
+  }
+  const int done = operation(*m_cursor);
+  restorePath();
+  return done;
+}
+
+int QRLConfigurationIterator::getValue(std::string& value, const std::string& path) {
+  return atPath(path, false, [&](QRLMessageIterator& it) { return it.getValue(value, 0); });
+}
+
+int QRLConfigurationIterator::getValue(int& value, const std::string& path) {
+  return atPath(path, false, [&](QRLMessageIterator& it) { return it.getValue(value, 0); });
+}
+
+int QRLConfigurationIterator::getValueBase64(std::string& value, const std::string& path) {
+  return atPath(path, false, [&](QRLMessageIterator& it) { return it.getValueBase64(value, 0); });
+}
+
+int QRLConfigurationIterator::putValue(const std::string& value, const std::string& path) {
+  return atPath(path, true, [&](QRLMessageIterator& it) { return it.putValue(value, 0); });
+}
+
+int QRLConfigurationIterator::putValue(int value, const std::string& path) {
+  return atPath(path, true, [&](QRLMessageIterator& it) { return it.putValue(value, 0); });
+}
+
+int QRLConfigurationIterator::putValueBase64(const std::string& value, const std::string& path) {
+  return atPath(path, true, [&](QRLMessageIterator& it) { return it.putValueBase64(value, 0); });
+}
+
+QRLConfigurationIterator* QRLConfigurationIterator::getIterator() const {
+  QRLMessage* copy = m_message != nullptr ? m_message->copy(false) : nullptr;
+  if (copy == nullptr) {
+    return nullptr;
+  }
+  return new QRLConfigurationIterator(copy);
+}
+
+QRLConfiguration* QRLConfigurationIterator::getConfig() const {
+  return new QRLConfiguration(m_message);
+}
+
+QRLMessage* QRLConfigurationIterator::getMessage() const { return m_message; }
 
 }  // namespace QRL

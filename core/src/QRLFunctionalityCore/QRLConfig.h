@@ -1,7 +1,8 @@
 #pragma once
 // The configuration object, the agent's process-wide local configuration
-// with its cached local environment id, and two small helpers that the
-// library's stateful units share: the scoped lock and the message owner.
+// with its cached local environment id, the iterator that reads and edits a
+// configuration by paths of names, and two small helpers that the library's
+// stateful units share: the scoped lock and the message owner.
 
 #include <QRLCommon/QRLLock.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
@@ -18,6 +19,7 @@
 namespace QRL {
 
 struct QRLRealm;
+class QRLConfigurationIterator;
 
 // Holds a QRLLock for one scope, so it is released on every exit,
 // exceptions included.
@@ -67,6 +69,10 @@ class QRLFC_EXPORT QRLConfiguration {
 
   // The held message (still owned by the configuration), or null.
   QRLMessage* getMessage() const;
+  // A new iterator at level 0 over a private copy of the message; the
+  // caller deletes it, and edits made through it leave this configuration
+  // as it is. Null when the configuration is empty or the copy fails.
+  QRLConfigurationIterator* getIterator() const;
 
   // The whole message as a text file, replaced atomically. -1 when empty.
   int saveToFile(const std::string& path) const;
@@ -136,6 +142,124 @@ class QRLFC_EXPORT QRLConfiguration {
   static boost::shared_ptr<QRLMessage> m_localConf;
   // The null id, handed out while no local id is cached.
   static const QRLEID m_localEID;
+};
+
+// Reads and edits a private copy of a configuration message by
+// "/"-separated paths of element names, such as "system/log_level". The
+// keys of a section hang under the section's child 1021, which the iterator
+// steps through on its own, so it never counts as a level:
+//   level 0  node 1307, the configuration data (a path starting with "/"
+//            starts here; "/" alone is this node)
+//   level 1  a section, a named child of 1307
+//   level 2  a key, a named child of the section's 1021
+//   level 3+ named descendants of a key, one level per step
+// Any other path starts at the current position. An empty component ("a//b",
+// a trailing "/") names nothing. Over a message without node 1307 every path
+// operation and child step fails and creates nothing.
+//
+// Every int operation returns 0 or -1 (value reads and writes return the
+// message library's result once the path is reached). A failed operation
+// leaves the position and the level as they were; a failed write keeps the
+// nodes it created before the failing component. Nothing is logged.
+//
+// The iterator owns its cursors and its message, which it destroys; take an
+// edited configuration out with getConfig before deleting the iterator. Not
+// copyable; one thread per iterator.
+class QRLFC_EXPORT QRLConfigurationIterator {
+ public:
+  QRLConfigurationIterator(const QRLConfigurationIterator&) = delete;
+  QRLConfigurationIterator& operator=(const QRLConfigurationIterator&) = delete;
+  virtual ~QRLConfigurationIterator();
+
+  // Follows the path without creating anything and stays at its end.
+  int seek(const std::string& path);
+  // 0 when the whole path exists; never moves.
+  int seekPresence(const std::string& path);
+  // One level up (from a key, out of 1021 too); -1 at level 0.
+  int seekUp();
+
+  // Child steps: into a new child of that name, the first child, or the
+  // first child of that name; from a section they go through its 1021,
+  // which must exist (it is not created). On failure the iterator stays on
+  // the node it stood on, at its level.
+  int newChild(const std::string& name);
+  int firstChild();
+  int firstChild(const std::string& name);
+  // Beside the current node, any or by name; level unchanged. -1 at
+  // level 0.
+  int nextSibling();
+  int nextSibling(const std::string& name);
+  // Removes the current node with its subtree and moves to the parent
+  // level: from a key onto its section, from a section onto 1307. -1 at
+  // level 0, which is 1307 itself.
+  int deleteFromChild();
+  std::string curName() const;
+
+  // The value of the node at path; on failure the output is unchanged.
+  int getValue(std::string& value, const std::string& path);
+  int getValue(int& value, const std::string& path);
+  int getValueBase64(std::string& value, const std::string& path);
+  // Stores the value at path, creating the sections, their 1021 nodes and
+  // the keys that are missing.
+  int putValue(const std::string& value, const std::string& path);
+  int putValue(int value, const std::string& path);
+  int putValueBase64(const std::string& value, const std::string& path);
+
+  // A new iterator at level 0 over a further copy of this message; the
+  // caller deletes it. Null when the copy fails.
+  QRLConfigurationIterator* getIterator() const;
+  // A new configuration holding a copy of this message, edits included;
+  // the caller deletes it.
+  QRLConfiguration* getConfig() const;
+  // This iterator's own message; it stays owned by the iterator.
+  QRLMessage* getMessage() const;
+
+ protected:
+  friend class QRLConfiguration;
+
+  // Takes ownership of message and goes to level 0.
+  explicit QRLConfigurationIterator(QRLMessage* message);
+
+  // Level 0: onto node 1307 under the root; -1 when it is missing.
+  int seekRoot();
+  // Saves the position, then follows path, creating what is missing when
+  // create is set. On failure it does not restore by itself: -1 after the
+  // position was saved (the caller restores), kNotSaved when it could not
+  // be saved (nothing to restore).
+  int followPath(const std::string& path, bool create);
+  // One named step down, creating the node (and a section's 1021) when
+  // missing, or only when present.
+  int createSubPath(const std::string& name);
+  int seekSubPath(const std::string& name);
+  // Saves the position, then prepares a child step: at level 0 checks
+  // that 1307 is there, at level 1 enters 1021; level plus one. On failure
+  // the position and level are restored (-1), or nothing was saved
+  // (kNotSaved).
+  int adjustLevel();
+  // One saved position at a time. Both report a broken invariant (no
+  // cursor, nothing saved) through abort and then return -1 unchanged.
+  int savePath();
+  int restorePath();
+
+  // followPath and adjustLevel: the position could not be saved.
+  static constexpr int kNotSaved = -2;
+
+ private:
+  // Level 0 on the configuration data node; re-sought, since level 0 is
+  // also where an iterator over a message without 1307 stays.
+  int checkLevel0();
+  // A path operation that failed after saving: back to the saved position.
+  int failPath(int result);
+  // Follows path, runs operation on the node reached, then restores the
+  // position; operation's result, or -1 when the path fails.
+  template <class Operation>
+  int atPath(const std::string& path, bool create, Operation operation);
+
+  int m_level;
+  QRLMessageIterator* m_cursor;
+  int m_savedLevel;
+  QRLMessageIterator* m_savedCursor;
+  QRLMessage* m_message;
 };
 
 }  // namespace QRL

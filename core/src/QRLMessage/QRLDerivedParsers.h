@@ -29,14 +29,17 @@
 //   through it are done;
 // - a call may look up, read and write further records of any base,
 //   including its own (a record holding derived children), and may create
-//   or destroy registrations; no lock is held while a call runs;
+//   or destroy registrations; no lock is held while a call runs. Two
+//   threads that each destroy, from inside a call, the registration the
+//   other is inside wait for each other for ever;
 // - a thread that destroys a registration while it is itself inside a call
 //   through that registration does not wait for its own call (that would
 //   never end). The destructor returns once the other threads are out, and
 //   the call in progress returns into an object that is gone, so it must not
 //   use the registration any more; the registrations of this header keep no
-//   state of their own and do not. The bookkeeping of the call stays valid
-//   until the call has returned.
+//   state of their own and do not (but the code of a module unloaded from
+//   inside one of its own calls is gone too). The bookkeeping of the call
+//   stays valid until the call has returned.
 // Lookups are cheap: a lookup flag of the thread's own (one fenced store),
 // and a count on the registration found while its call runs. Only
 // registration and removal wait, for the lookups (never for a call) and then
@@ -262,12 +265,12 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   // name: its registration, else the default.
   static Use findWriter(const std::string& className);
 
-  // The registry data is made on the first call of any of these.
-  // The live indexes. A caller may rely on the reference itself for the
-  // life of the process, but may read the maps, and use the factories they
-  // point to, only while no registration or removal of this base can run
-  // (at start-up, in tests, or under its own exclusion of module loading);
-  // otherwise it uses findReader and findWriter.
+  // The registry data is made on the first call of any of these and of the
+  // lookups above. The live indexes: a caller may rely on the reference
+  // itself for the life of the registry data, but may read the maps, and
+  // use the factories they point to, only while no registration or removal
+  // of this base can run (at start-up, in tests, or under its own exclusion
+  // of module loading); otherwise it uses findReader and findWriter.
   static const FactoryMap& factories();
   static const FactoryMap& factoriesByType();
   // The default at the time of the call; using it has the same condition

@@ -1,6 +1,9 @@
 // Registry lookups of a polymorphic record, per call: the type-key lookup of
 // a stamped node and the class-name lookup of an object, alone and with the
-// read (readNew) or write of the record they pick.
+// read (readNew) or write of the record they pick. The lookups are the
+// guarded ones the readers and writers make (safe while modules register
+// and unregister); the "unguarded" cases search the maps bare, which only
+// code that excludes registration may do, so the difference is the guard.
 
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -58,6 +61,22 @@ struct StampedNode {
 void readLookup(benchmark::State& state) {
   StampedNode n;
   const auto once = [&] {
+    const ControlRegistry::Use found = ControlRegistry::findReader(n.it->curType(), false);
+    benchmark::DoNotOptimize(found.get());
+    return static_cast<bool>(found);
+  };
+  for (auto _ : state) {
+    if (!once()) {
+      state.SkipWithError("type not registered");
+      break;
+    }
+  }
+  reportAllocations(state, once);
+}
+
+void readLookupUnguarded(benchmark::State& state) {
+  StampedNode n;
+  const auto once = [&] {
     const ControlRegistry::FactoryMap& factories = ControlRegistry::factories();
     const auto found = factories.find(n.it->curType());
     benchmark::DoNotOptimize(found);
@@ -94,6 +113,23 @@ void writeLookup(benchmark::State& state) {
   const boost::shared_ptr<QRLDirControl> control = sortControl();
   const QRLDirControl& object = *control;
   const auto once = [&] {
+    const ControlRegistry::Use found = ControlRegistry::findWriter(typeid(object).name());
+    benchmark::DoNotOptimize(found.get());
+    return static_cast<bool>(found);
+  };
+  for (auto _ : state) {
+    if (!once()) {
+      state.SkipWithError("class not registered");
+      break;
+    }
+  }
+  reportAllocations(state, once);
+}
+
+void writeLookupUnguarded(benchmark::State& state) {
+  const boost::shared_ptr<QRLDirControl> control = sortControl();
+  const QRLDirControl& object = *control;
+  const auto once = [&] {
     const ControlRegistry::FactoryMap& byType = ControlRegistry::factoriesByType();
     const auto found = byType.find(typeid(object).name());
     benchmark::DoNotOptimize(found);
@@ -125,8 +161,10 @@ void writeDerived(benchmark::State& state) {
 }
 
 BENCHMARK(readLookup)->Name("registry/read-lookup/ours")->QRL_BENCH_STATS;
+BENCHMARK(readLookupUnguarded)->Name("registry/read-lookup-unguarded/ours")->QRL_BENCH_STATS;
 BENCHMARK(readNew)->Name("registry/read-lookup+readNew/ours")->QRL_BENCH_STATS;
 BENCHMARK(writeLookup)->Name("registry/write-lookup/ours")->QRL_BENCH_STATS;
+BENCHMARK(writeLookupUnguarded)->Name("registry/write-lookup-unguarded/ours")->QRL_BENCH_STATS;
 BENCHMARK(writeDerived)->Name("registry/write-lookup+write/ours")->QRL_BENCH_STATS;
 
 }  // namespace

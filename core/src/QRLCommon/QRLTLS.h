@@ -31,6 +31,10 @@ inline const char* qrlTLSGetName<QRLToken>(const char*) {
   return "QRL::QRLTLS<struct QRL::QRLToken>::get";
 }
 
+// Stable report code (the line given to abort) of a value the slot cannot
+// hold: callers and handlers match it, so it never changes.
+constexpr int kTLSStoreFailedLine = 59;
+
 template <class T>
 class QRLTLS {
  public:
@@ -67,7 +71,7 @@ class QRLTLS {
       if (c == nullptr) {
         const QRLFunctionName pretty(__PRETTY_FUNCTION__);
         const char* const name = qrlTLSGetName<T>(pretty.c_str());
-        QRL::abort("QRLFunctionalityCore", __FILE__, 59, name, name);
+        QRL::abort("QRLFunctionalityCore", __FILE__, kTLSStoreFailedLine, name, name);
         // A handler that returns gets the value that could not be
         // stored; it stays with this object until it is destroyed.
         return made->value;

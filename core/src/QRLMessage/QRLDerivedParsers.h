@@ -16,6 +16,37 @@
 // A unit registers a derived type with
 //   QRL_REGISTER_DERIVED_PARSER(netNICRegistration, false, QRLNetNIC, QRLNetDevice);
 // beside the record's functors.
+//
+// Threads. Registration and removal may run at any time and in any thread,
+// also while other threads look up, read and write records of the same base
+// (a module loaded or unloaded while the program works):
+// - a lookup (findReader, findWriter, defaultFactory, and so the readers and
+//   writers below) sees a registration either whole, with all its entries,
+//   or not at all;
+// - a registration is not destroyed while another thread is inside its
+//   readNew or writeDerived: its destructor first takes its entries out, so
+//   that no new call finds it, then waits until the calls in progress
+//   through it are done;
+// - a call may look up, read and write further records of any base,
+//   including its own (a record holding derived children), and may create
+//   or destroy registrations; no lock is held while a call runs. Two
+//   threads that each destroy, from inside a call, the registration the
+//   other is inside wait for each other for ever;
+// - a thread that destroys a registration while it is itself inside a call
+//   through that registration does not wait for its own call (that would
+//   never end). The destructor returns once the other threads are out, and
+//   the call in progress returns into an object that is gone, so it must not
+//   use the registration any more; the registrations of this header keep no
+//   state of their own and do not (but the code of a module unloaded from
+//   inside one of its own calls is gone too). The bookkeeping of the call
+//   stays valid until the call has returned.
+// Lookups are cheap: a lookup flag of the thread's own (one fenced store),
+// and a count on the registration found while its call runs. Only
+// registration and removal wait, for the lookups (never for a call) and then
+// for the calls through the removed registration.
+// The map references that factories(), factoriesByType() and factoryData()
+// hand out are the live indexes: they are for code that knows no
+// registration of the base can run meanwhile (at start-up, in tests).
 
 #include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
@@ -23,13 +54,123 @@
 #include <QRLMessage/QRLMsg.h>
 #include <QRLMessage/QRLPointerParsers.h>
 
+#include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <map>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <utility>
 
 namespace QRL {
+
+// Stable report codes of registration failures (the line given to abort):
+// callers and handlers match them, so they never change.
+constexpr int kDerivedNullNSNameLine = 237;     // the writer's namespace name is null
+constexpr int kDerivedNullTypeNameLine = 238;   // the writer's type name is null
+constexpr int kDerivedTakenKeyLine = 269;       // the type key is registered already
+constexpr int kDerivedTakenClassLine = 271;     // the class name is registered already
+constexpr int kDerivedSecondDefaultLine = 274;  // the base has a default already
+
+namespace detail {
+
+// The calls in progress through one registration, plus one for the
+// registration itself while it is registered. Held apart from the
+// registration, so that the count a call gives back stays valid when its
+// own thread destroyed the registration meanwhile; the last one out frees
+// it.
+struct QRLDerivedEntry {
+  std::atomic<long> holds{1};
+};
+
+inline void releaseDerivedEntry(QRLDerivedEntry* entry) noexcept {
+  if (entry->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete entry;
+}
+
+// One call through a registration in progress on this thread.
+struct QRLDerivedCall {
+  QRLDerivedEntry* entry;
+  QRLDerivedCall* outer;
+};
+
+// A thread's "inside a lookup" flag, on a cache line of its own; writers
+// wait until every flag is down.
+struct alignas(64) QRLRegistrySlot {
+  std::atomic<bool> inLookup{false};
+  QRLRegistrySlot* next = nullptr;
+};
+
+// What the registries keep per thread.
+struct QRLRegistryThread {
+  // The thread's slot, entered in the writers' list by its first lookup;
+  // null once the thread is ending (or when the list cannot take it), and
+  // then lookups take the writers' mutex instead.
+  QRLRegistrySlot* slot;
+  // Set while a registration or removal of any base is under way.
+  const std::atomic<bool>* writing;
+  // The calls through registrations in progress on this thread, innermost
+  // first.
+  QRLDerivedCall* calls;
+};
+
+// The calling thread's state, with its slot entered on first use.
+QRLFC_EXPORT QRLRegistryThread& registryThread() noexcept;
+// Returns once no registration or removal is under way.
+QRLFC_EXPORT void registryAwaitWriter() noexcept;
+// Held by registration and removal for their whole change.
+QRLFC_EXPORT std::mutex& registryWriterMutex() noexcept;
+// Returns once the only calls in progress through the entry are those of
+// the calling thread.
+QRLFC_EXPORT void registryAwaitCalls(const QRLDerivedEntry& entry) noexcept;
+
+// One lookup in the indexes of any base: while it lives, no registration or
+// removal changes them. It only waits while one is under way, which never
+// waits for a call.
+class QRLRegistryLookup {
+ public:
+  QRLRegistryLookup() noexcept : thread_(registryThread()) {
+    QRLRegistrySlot* const slot = thread_.slot;
+    if (slot == nullptr) {
+      registryWriterMutex().lock();
+      return;
+    }
+    for (;;) {
+      // The flag goes up before the writer's flag is read, and a writer
+      // raises its flag before it reads ours (both sequentially
+      // consistent): of the two, at least one sees the other.
+      slot->inLookup.store(true, std::memory_order_seq_cst);
+      if (!thread_.writing->load(std::memory_order_seq_cst)) return;
+      slot->inLookup.store(false, std::memory_order_release);
+      registryAwaitWriter();
+    }
+  }
+  ~QRLRegistryLookup() {
+    if (thread_.slot != nullptr) {
+      thread_.slot->inLookup.store(false, std::memory_order_release);
+    } else {
+      registryWriterMutex().unlock();
+    }
+  }
+  QRLRegistryLookup(const QRLRegistryLookup&) = delete;
+  QRLRegistryLookup& operator=(const QRLRegistryLookup&) = delete;
+
+  QRLRegistryThread& thread() const noexcept { return thread_; }
+
+ private:
+  QRLRegistryThread& thread_;
+};
+
+// A registration or removal in the indexes of any base: waits until no
+// lookup is in progress and keeps new ones out while it lives.
+class QRLFC_EXPORT QRLRegistryChange {
+ public:
+  QRLRegistryChange() noexcept;
+  ~QRLRegistryChange();
+  QRLRegistryChange(const QRLRegistryChange&) = delete;
+  QRLRegistryChange& operator=(const QRLRegistryChange&) = delete;
+};
+
+}  // namespace detail
 
 // The registry key of the records a writer stamps: its namespace and type
 // names when it names its type, else the vocabulary's names of its ids.
@@ -62,6 +203,43 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
     QRLDerivedParserFactory* defaultFactory = nullptr;
   };
 
+  // A factory picked by a lookup, kept from being destroyed while this
+  // object lives. Made only by the lookups, on the stack of the thread that
+  // uses it; empty when the lookup found nothing.
+  class Use {
+   public:
+    ~Use() {
+      if (factory_ == nullptr) return;
+      detail::QRLDerivedCall** link = &thread_->calls;
+      while (*link != nullptr && *link != &call_) link = &(*link)->outer;
+      if (*link != nullptr) *link = call_.outer;
+      detail::releaseDerivedEntry(call_.entry);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    const QRLDerivedParserFactory* get() const noexcept { return factory_; }
+    const QRLDerivedParserFactory* operator->() const noexcept { return factory_; }
+    explicit operator bool() const noexcept { return factory_ != nullptr; }
+
+   private:
+    friend struct QRLDerivedParserFactory;
+
+    // Inside the lookup that found factory, so that it is still registered.
+    Use(detail::QRLRegistryThread& thread, const QRLDerivedParserFactory* factory) noexcept
+        : thread_(&thread), factory_(factory), call_{nullptr, nullptr} {
+      if (factory_ == nullptr) return;
+      call_.entry = factory_->m_entry;
+      call_.entry->holds.fetch_add(1, std::memory_order_relaxed);
+      call_.outer = thread_->calls;
+      thread_->calls = &call_;
+    }
+
+    detail::QRLRegistryThread* thread_;
+    const QRLDerivedParserFactory* factory_;
+    detail::QRLDerivedCall call_;
+  };
+
   // Not registered anywhere; only addFactory of a registration fills the
   // handle.
   QRLDerivedParserFactory();
@@ -79,10 +257,26 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   // A new default-constructed object of the factory's type.
   virtual boost::shared_ptr<Base> createShared() const = 0;
 
-  // The registry data is made on the first call of any of these.
+  // The lookups of the polymorphic readers and writers, safe while
+  // registrations come and go. The factory that reads a node of this type
+  // key: its registration, else the default when useDefault is set.
+  static Use findReader(const std::string& typeKey, bool useDefault);
+  // The factory that writes an object whose class has this run-time type
+  // name: its registration, else the default.
+  static Use findWriter(const std::string& className);
+
+  // The registry data is made on the first call of any of these and of the
+  // lookups above. The live indexes: a caller may rely on the reference
+  // itself for the life of the registry data, but may read the maps, and
+  // use the factories they point to, only while no registration or removal
+  // of this base can run (at start-up, in tests, or under its own exclusion
+  // of module loading); otherwise it uses findReader and findWriter.
   static const FactoryMap& factories();
   static const FactoryMap& factoriesByType();
+  // The default at the time of the call; using it has the same condition
+  // as reading the maps.
   static QRLDerivedParserFactory* defaultFactory();
+  // The base's data, with the same condition as the maps.
   static const FactoryData& factoryData();
 
  protected:
@@ -90,19 +284,28 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   // even when several threads make the first call together.
   static boost::shared_ptr<FactoryData>& factoryInternalData();
 
+  // Takes this object out of its registry, then waits until the calls other
+  // threads have in progress through it are done. A registration calls it
+  // from its own destructor, while it can still serve those calls; it does
+  // nothing the second time.
+  void removeFactory() noexcept;
+
   // This object's share of its base's registry data; empty until registered.
   boost::shared_ptr<FactoryData> m_registry;
+  // The count of calls through this object; made by addFactory, before the
+  // object is entered anywhere.
+  detail::QRLDerivedEntry* m_entry;
 
  private:
   static void eraseFactory(FactoryMap& map, const QRLDerivedParserFactory* factory);
 };
 
 template <class Base, class Base2>
-QRLDerivedParserFactory<Base, Base2>::QRLDerivedParserFactory() : m_registry() {}
+QRLDerivedParserFactory<Base, Base2>::QRLDerivedParserFactory() : m_registry(), m_entry(nullptr) {}
 
 template <class Base, class Base2>
 QRLDerivedParserFactory<Base, Base2>::QRLDerivedParserFactory(const QRLDerivedParserFactory& other)
-    : m_registry(other.m_registry) {}
+    : m_registry(other.m_registry), m_entry(nullptr) {}
 
 template <class Base, class Base2>
 QRLDerivedParserFactory<Base, Base2>& QRLDerivedParserFactory<Base, Base2>::operator=(
@@ -113,13 +316,27 @@ QRLDerivedParserFactory<Base, Base2>& QRLDerivedParserFactory<Base, Base2>::oper
 
 template <class Base, class Base2>
 QRLDerivedParserFactory<Base, Base2>::~QRLDerivedParserFactory() {
+  removeFactory();
+}
+
+template <class Base, class Base2>
+void QRLDerivedParserFactory<Base, Base2>::removeFactory() noexcept {
+  // Copies and unregistered objects have no entry and are in no index.
   // Works on the object's own share: the function-local handle may already
   // be gone when the last registrations are destroyed at exit.
-  if (!m_registry) return;
+  if (!m_registry || m_entry == nullptr) return;
   FactoryData& data = *m_registry;
-  if (data.defaultFactory == this) data.defaultFactory = nullptr;
-  eraseFactory(data.factories, this);
-  eraseFactory(data.factoriesByType, this);
+  {
+    const detail::QRLRegistryChange change;
+    if (data.defaultFactory == this) data.defaultFactory = nullptr;
+    eraseFactory(data.factories, this);
+    eraseFactory(data.factoriesByType, this);
+  }
+  // No lookup finds this object any more; only the calls already made
+  // through it are left.
+  detail::registryAwaitCalls(*m_entry);
+  detail::releaseDerivedEntry(m_entry);
+  m_entry = nullptr;
 }
 
 template <class Base, class Base2>
@@ -161,7 +378,33 @@ QRLDerivedParserFactory<Base, Base2>::factoriesByType() {
 
 template <class Base, class Base2>
 QRLDerivedParserFactory<Base, Base2>* QRLDerivedParserFactory<Base, Base2>::defaultFactory() {
-  return factoryData().defaultFactory;
+  const FactoryData& data = factoryData();
+  const detail::QRLRegistryLookup lookup;
+  return data.defaultFactory;
+}
+
+template <class Base, class Base2>
+typename QRLDerivedParserFactory<Base, Base2>::Use QRLDerivedParserFactory<Base, Base2>::findReader(
+    const std::string& typeKey, bool useDefault) {
+  const FactoryData& data = factoryData();
+  const detail::QRLRegistryLookup lookup;
+  const typename FactoryMap::const_iterator found = data.factories.find(typeKey);
+  if (found != data.factories.end() && found->second != nullptr) {
+    return Use(lookup.thread(), found->second);
+  }
+  return Use(lookup.thread(), useDefault ? data.defaultFactory : nullptr);
+}
+
+template <class Base, class Base2>
+typename QRLDerivedParserFactory<Base, Base2>::Use QRLDerivedParserFactory<Base, Base2>::findWriter(
+    const std::string& className) {
+  const FactoryData& data = factoryData();
+  const detail::QRLRegistryLookup lookup;
+  const typename FactoryMap::const_iterator found = data.factoriesByType.find(className);
+  if (found != data.factoriesByType.end() && found->second != nullptr) {
+    return Use(lookup.thread(), found->second);
+  }
+  return Use(lookup.thread(), data.defaultFactory);
 }
 
 // The registration of one derived type with the registry of its base, and
@@ -177,6 +420,11 @@ struct QRLDerivedParserFactoryT : QRLDerivedParserFactory<Base, Base2> {
   explicit QRLDerivedParserFactoryT(bool isDefault) : Registry(), reader(), writer() {
     addFactory(isDefault, typeid(Derived).name());
   }
+  // Leaves the registry while this object can still serve the calls it
+  // waits for; past this body they would reach the pure base.
+  ~QRLDerivedParserFactoryT() override { this->removeFactory(); }
+  QRLDerivedParserFactoryT(const QRLDerivedParserFactoryT&) = default;
+  QRLDerivedParserFactoryT& operator=(const QRLDerivedParserFactoryT&) = default;
 
   int readNew(const QRLMessageIterator& it, Base*& result) const override {
     return reader(it, result) == 0 ? 0 : -1;
@@ -207,29 +455,47 @@ void QRLDerivedParserFactoryT<Derived, Base, Base2, Reader, Writer>::addFactory(
     const QRLFunctionName function(pretty);
     QRL::abort("QRLFunctionalityCore", __FILE__, line, function, function);
   };
-  if (!assertCondition(Writer::getNSName() != nullptr)) fail(237);
-  if (!assertCondition(Writer::getTypeName() != nullptr)) fail(238);
+  if (!assertCondition(Writer::getNSName() != nullptr)) fail(kDerivedNullNSNameLine);
+  if (!assertCondition(Writer::getTypeName() != nullptr)) fail(kDerivedNullTypeNameLine);
 
   this->m_registry = Registry::factoryInternalData();
   typename Registry::FactoryData& data = *this->m_registry;
   Registry* const self = this;
+  const std::string key = derivedTypeKey<Writer>();
+  const std::string className = typeName != nullptr ? typeName : "";
 
-  if (!assertCondition(
-          data.factories.insert(std::make_pair(derivedTypeKey<Writer>(), self)).second)) {
-    fail(269);
-  }
-  const bool typeAdded =
-      typeName != nullptr &&
-      data.factoriesByType.insert(std::make_pair(std::string(typeName), self)).second;
-  if (!assertCondition(typeAdded)) fail(271);
-  if (isDefault) {
-    // The first default stays: overwriting it would silently change how
-    // every unregistered object of the base is written.
-    if (assertCondition(data.defaultFactory == nullptr)) {
-      data.defaultFactory = self;
-    } else {
-      fail(274);
+  // All entries go in under one change, so that a lookup sees all of them
+  // or none; the object is complete by now. Failures are reported after
+  // it: a handler must be free to use the registries.
+  bool keyAdded = false;
+  bool typeAdded = false;
+  bool defaultTaken = false;
+  this->m_entry = new detail::QRLDerivedEntry();
+  try {
+    {
+      const detail::QRLRegistryChange change;
+      keyAdded = data.factories.insert(std::make_pair(key, self)).second;
+      typeAdded = typeName != nullptr &&
+                  data.factoriesByType.insert(std::make_pair(className, self)).second;
+      // The first default stays: overwriting it would silently change how
+      // every unregistered object of the base is written.
+      if (isDefault) {
+        if (data.defaultFactory == nullptr) {
+          data.defaultFactory = self;
+        } else {
+          defaultTaken = true;
+        }
+      }
     }
+    if (!assertCondition(keyAdded)) fail(kDerivedTakenKeyLine);
+    if (!assertCondition(typeAdded)) fail(kDerivedTakenClassLine);
+    if (isDefault && !assertCondition(!defaultTaken)) fail(kDerivedSecondDefaultLine);
+  } catch (...) {
+    // A handler that throws (or a full heap) ends the construction: the
+    // entries go while the object can still serve the calls made through
+    // them.
+    this->removeFactory();
+    throw;
   }
 }
 
@@ -254,15 +520,8 @@ struct QRLReaderDerived {
 
   int operator()(const QRLMessageIterator& it, boost::shared_ptr<Base>& result) const {
     typedef QRLDerivedParserFactory<Base, Base2> Registry;
-    const typename Registry::FactoryMap& factories = Registry::factories();
-    const typename Registry::FactoryMap::const_iterator found = factories.find(it.curType());
-    const Registry* factory = nullptr;
-    if (found != factories.end() && found->second != nullptr) {
-      factory = found->second;
-    } else if (useDefault) {
-      factory = Registry::defaultFactory();
-    }
-    if (factory == nullptr) return -1;
+    const typename Registry::Use factory = Registry::findReader(it.curType(), useDefault);
+    if (!factory) return -1;
 
     Base* object = nullptr;
     const int r = factory->readNew(it, object);
@@ -283,13 +542,9 @@ struct QRLDerivedWrite {
     // typeid of a null object would throw.
     if (object == nullptr) return -1;
     typedef QRLDerivedParserFactory<Base, Base2> Registry;
-    const typename Registry::FactoryMap& byType = Registry::factoriesByType();
-    const typename Registry::FactoryMap::const_iterator found = byType.find(typeid(*object).name());
-    if (found != byType.end() && found->second != nullptr)
-      return found->second->writeDerived(it, object);
-    if (const Registry* fallback = Registry::defaultFactory())
-      return fallback->writeDerived(it, object);
-    return -1;
+    const typename Registry::Use factory = Registry::findWriter(typeid(*object).name());
+    if (!factory) return -1;
+    return factory->writeDerived(it, object);
   }
 };
 

@@ -22,6 +22,20 @@ namespace QRL {
 // function's result, so that a debugger can stop on one place.
 inline bool assertCondition(bool condition) noexcept { return condition; }
 
+// Stable report codes of the mapping templates (the line given to abort):
+// callers and handlers match them, so they never change.
+constexpr int kReaderNullIdLine = 752;  // an element reader built with the null id
+constexpr int kWriterNullIdLine = 671;  // an element writer built with the null id
+constexpr int kNullNSNameLine = 853;    // a writer's namespace name is null
+constexpr int kNullTypeNameLine = 854;  // a writer's type name is null
+
+// The abort report of a mapping template: the function's qualified name,
+// without the compiler's return type, parameters and template arguments.
+inline void abortMapping(int line, const char* pretty) {
+  const QRLFunctionName function(pretty);
+  QRL::abort("QRLFunctionalityCore", __FILE__, line, function, function);
+}
+
 // The namespace and type a writer stamps on its node unless it declares its
 // own. Type ids up to 100 are simple types and are never stamped.
 struct QRLWriterBase {
@@ -74,7 +88,7 @@ struct QRLReaderIDT {
   template <class T>
   int operator()(const QRLMessageIterator& it, T& obj) const {
     if (!assertCondition(!isNullID(id))) {
-      QRL::abort("QRLFunctionalityCore", __FILE__, 752, __PRETTY_FUNCTION__, __PRETTY_FUNCTION__);
+      abortMapping(kReaderNullIdLine, __PRETTY_FUNCTION__);
       return -1;
     }
     if (it.seek(id) != 0) return optional ? 0 : -1;
@@ -99,7 +113,7 @@ struct QRLWriterIDT : QRLWriterBase {
   template <class T>
   int operator()(QRLMessageIterator& it, const T& obj) const {
     if (!assertCondition(!isNullID(id))) {
-      QRL::abort("QRLFunctionalityCore", __FILE__, 671, __PRETTY_FUNCTION__, __PRETTY_FUNCTION__);
+      abortMapping(kWriterNullIdLine, __PRETTY_FUNCTION__);
       return -1;
     }
     // Without the new child the fields would land on the parent and the
@@ -163,11 +177,11 @@ inline int QRLMessageIterator::putObjectInternal(const T& obj, const W& writer) 
   const char* const nsName = writer.getNSName();
   const char* const typeName = writer.getTypeName();
   if (!assertCondition(nsName != nullptr)) {
-    QRL::abort("QRLFunctionalityCore", __FILE__, 853, __PRETTY_FUNCTION__, __PRETTY_FUNCTION__);
+    abortMapping(kNullNSNameLine, __PRETTY_FUNCTION__);
     return -1;
   }
   if (!assertCondition(typeName != nullptr)) {
-    QRL::abort("QRLFunctionalityCore", __FILE__, 854, __PRETTY_FUNCTION__, __PRETTY_FUNCTION__);
+    abortMapping(kNullTypeNameLine, __PRETTY_FUNCTION__);
     return -1;
   }
   const int nsId = writer.getNSID();

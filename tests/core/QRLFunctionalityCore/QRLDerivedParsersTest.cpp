@@ -353,7 +353,7 @@ TEST(DerivedRegistry, ABaseWithoutRegistrationsHasEmptyIndexesAndNoDefault) {
   EXPECT_EQ(QRL::QRLDerivedParserFactory<Lonely>::defaultFactory(), nullptr);
 }
 
-TEST(DerivedRegistry, ConcurrentFirstCallsShareOneRegistry) {
+TEST(DerivedRegistry, ConcurrentFirstCallsOfThreadsShareOneRegistry) {
   struct Fresh {
     virtual ~Fresh() = default;
   };

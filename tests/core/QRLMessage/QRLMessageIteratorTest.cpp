@@ -239,6 +239,12 @@ TEST_F(MessageTest, AssertionsReportThroughAbortAndLeaveTheMessageAlone) {
     EXPECT_EQ(c.line, aborts[0].line);
     EXPECT_TRUE(endsWith(aborts[0].file, "QRLMessage/QRLMessageIterator.h")) << aborts[0].file;
     EXPECT_NE(std::string::npos, aborts[0].function.find(c.function)) << aborts[0].function;
+    // The qualified name alone: no return type, parameters or template
+    // argument list of the compiler's text.
+    EXPECT_EQ(0u, aborts[0].function.rfind("QRL::", 0)) << aborts[0].function;
+    EXPECT_EQ(std::string::npos, aborts[0].function.find(" [")) << aborts[0].function;
+    EXPECT_EQ(std::string::npos, aborts[0].function.find("QRLMessageIterator&"))
+        << aborts[0].function;
     EXPECT_EQ(aborts[0].function, aborts[0].message);
   }
 }

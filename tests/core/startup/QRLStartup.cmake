@@ -8,3 +8,4 @@ target_link_libraries(test_QRLStartup PRIVATE GTest::gtest_main QRL::Functionali
 target_include_directories(test_QRLStartup PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../QRLFunctionalityCore
   ${CMAKE_CURRENT_LIST_DIR}/../../support)
 gtest_discover_tests(test_QRLStartup DISCOVERY_TIMEOUT 120)
+set_property(GLOBAL APPEND PROPERTY QRL_GTEST_LISTS test_QRLStartup_TESTS)

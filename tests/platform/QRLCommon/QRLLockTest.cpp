@@ -24,7 +24,7 @@ static_assert(!std::is_copy_constructible<QRL::QRLLock>::value &&
 __constinit QRL::QRLLock g_staticLock;
 #endif
 
-TEST(QRLLock, HolderMayLockAgainAndOthersWaitForTheLastUnlock) {
+TEST(QRLLock, HolderMayLockAgainAndOtherThreadsWaitForTheLastUnlock) {
   QRL::QRLLock lock;
   lock.lock();
   lock.lock();  // would deadlock on a plain mutex

@@ -113,7 +113,7 @@ TEST_F(LogTest, SetLogSinkReturnsThePreviousOne) {
   EXPECT_TRUE(QRL::setLogSink(before));
 }
 
-TEST_F(LogTest, ConcurrentRecordsAreAllDelivered) {
+TEST_F(LogTest, RecordsOfConcurrentThreadsAreAllDelivered) {
   QRL::ScopedLogCapture capture;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

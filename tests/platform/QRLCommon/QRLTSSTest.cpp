@@ -49,7 +49,7 @@ TEST_F(TSSTest, ValuesArePerThreadAndCleanedAtThreadExitWhenNotNull) {
   EXPECT_EQ(g_cleaned, std::vector<void*>{&a});
 }
 
-TEST_F(TSSTest, DeletingAKeyRunsNoCleanup) {
+TEST_F(TSSTest, DeletingAKeyRunsNoCleanupAtThreadExit) {
   unsigned long other = 0;
   ASSERT_EQ(QRL::TSS_key_create(&other, recordCleanup), 0);
   int v = 0;

@@ -574,7 +574,7 @@ TEST_F(MessageTest, DeepTreesNeedNoRecursion) {
   copy.reset();
 }
 
-TEST_F(MessageTest, ConcurrentReadersShareOneMessage) {
+TEST_F(MessageTest, ReaderThreadsShareOneMessage) {
   for (int i = 1; i <= 50; ++i) {
     ASSERT_EQ(0, it->newChild(i));
     ASSERT_EQ(0, it->setComplexType(292, 122));

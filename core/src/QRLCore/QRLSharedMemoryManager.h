@@ -178,7 +178,9 @@ class QRLSharedMemoryManager {
     while (w.next()) {
       const std::uint64_t size = w.size;
       if (size < units) continue;
-      stoppedAtBest = static_cast<double>(size) / 4.0 >= static_cast<double>(size - units);
+      // size / 4 >= size - units, exactly and in integers: sizes are below
+      // 2^60 units, so neither side overflows.
+      stoppedAtBest = 4 * units >= 3 * size;
       if (stoppedAtBest || best == kSentinel || size < bestSize) {
         best = w.cur;
         bestPrev = w.prev;

@@ -142,7 +142,8 @@ TEST(FlatSortedArray, InsertsAndRemovesKeepOrderAndTargets) {
     EXPECT_EQ(number(r->key()), r->value()->id);
   }
 
-  EXPECT_EQ(a.end(), a.remove(4));  // the last slot: nothing moves
+  const Index::record_t* last = a.remove(4);  // the last slot: nothing moves
+  EXPECT_EQ(a.end(), last);
   const Index::record_t* r = a.remove(1);
   EXPECT_EQ(30, number(r->key()));
   EXPECT_EQ(std::vector<std::int64_t>({10, 30, 40}), keysOf(a));
@@ -254,6 +255,34 @@ TEST(FlatSortedArray, IndexErrorsAreReported) {
     EXPECT_EQ(1u, QRL::recordedAborts().size());
     EXPECT_EQ(before, b.image());
   }
+}
+
+// An order that contradicts itself (here: equal keys are "less" on the
+// third look) is the one way findIndex can meet a slot whose key is neither
+// below nor above the key sought and yet below it.
+int gEqualLooks = 0;
+struct SelfContradictingLess {
+  bool operator()(const QRL::QRLEID& a, const QRL::QRLEID& b) const {
+    if (a == b) return ++gEqualLooks == 3;
+    return a < b;
+  }
+};
+
+TEST(FlatSortedArray, AContradictingOrderIsReported) {
+  typedef QRL::QRLFlatSortedArray<QRL::QRLEID, TargetPtr, SelfContradictingLess> Odd;
+  std::vector<std::uint64_t> storage(Odd::byteSize(1) / 8 + 1);
+  Odd& a = *new (storage.data()) Odd();
+  Target t{1};
+  a.insert(key(1), TargetPtr(&t));
+  gEqualLooks = 0;
+  QRL::ScopedAbortHandler handler(QRL::returningAbortHandler);
+  std::uint64_t index = 99;
+  EXPECT_FALSE(a.findIndex(key(1), index));
+  EXPECT_EQ(99u, index);
+  const std::vector<QRL::AbortCall> aborts = QRL::recordedAborts();
+  ASSERT_EQ(1u, aborts.size());
+  EXPECT_EQ(160, aborts[0].line);
+  EXPECT_EQ("QRLCore/QRLFlatSortedArray", aborts[0].file);
 }
 
 }  // namespace

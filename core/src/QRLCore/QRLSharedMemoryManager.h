@@ -352,6 +352,11 @@ class QRLSharedMemoryManager {
   static constexpr std::uint64_t kSizeField = 8;  // in a block head
   static constexpr std::uint64_t kSentinel = 0;   // the list's head is the manager itself
   static constexpr std::uint64_t kNoDamage = std::numeric_limits<std::uint64_t>::max();
+  static_assert(kHeadSizeField == kLinkField + 8 && kUsedField == kHeadSizeField + 8 &&
+                    kEndField == kUsedField + 8 && kStartField == kEndField + 8 &&
+                    kStartField + 8 == kHeaderBytes,
+                "five 8-byte fields, no gaps");
+  static_assert(kSizeField + 8 == kUnit, "a block head is its link and its size");
 
   // Damage reports are filed under these places, stable report codes that
   // filters on the agent's log match whatever the build makes of paths.

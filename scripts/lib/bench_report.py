@@ -79,6 +79,11 @@ for peer, limit in (("msgpack", 1.0), ("protobuf", 1.5)):
     r = ratios.get(("record/whole", peer))
     if r is not None:
         print("  record round trip within %.1fx %s: %.2fx, %s" % (limit, peer, r, verdict(r <= limit)))
+for case, peer, limit in (("region/alloc+free", "boost-bestfit", 2.0),
+                          ("region/findIndex", "lower_bound", 1.5)):
+    r = ratios.get((case, peer))
+    if r is not None:
+        print("  %s within %.1fx %s: %.2fx, %s" % (case, limit, peer, r, verdict(r <= limit)))
 for case in rows:
     if case.startswith("registry/") and case.endswith("lookup") and "ours" in rows[case]:
         ns = rows[case]["ours"]["ns"]

@@ -7,6 +7,11 @@
 // byte, also between processes sharing a mapped file. It holds at most N-1
 // characters; a longer text is cut. It tells an unset value (all bytes 0)
 // from a value set to the empty text (byte 0 is 0, byte 1 is 1).
+//
+// Its own operations always leave byte N-1 at 0, and c_str and compare run
+// to the first 0. Whoever takes one from bytes it did not write (a record
+// image in a mapped file, a copied buffer) checks isTerminated() first and
+// treats false as a damaged image.
 
 #include <QRLMessage/QRLMessageIterator.h>
 
@@ -40,6 +45,9 @@ class limited_length_string {
   }
 
   bool isSet() const noexcept { return buf_[0] != CharT() || buf_[1] == CharT(1); }
+
+  // The last byte is 0, so the text ends inside the N bytes.
+  bool isTerminated() const noexcept { return buf_[N - 1] == CharT(); }
 
   // Marks an empty value as set (or, with false, as unset); a non-empty text
   // is always set.

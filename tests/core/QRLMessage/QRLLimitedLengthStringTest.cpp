@@ -84,6 +84,27 @@ TEST(LimitedLengthString, ReassignmentLeavesNoTraceOfTheOldText) {
   EXPECT_STREQ("ish", s.c_str());
 }
 
+// An image taken from bytes nobody checked: only a 0 in the last byte keeps
+// c_str and compare inside the N bytes.
+template <class S>
+void expectTerminationSeen() {
+  S s(std::string(sizeof(S) * 2, 'x'));  // cut: the last byte is 0
+  EXPECT_TRUE(s.isTerminated());
+  EXPECT_TRUE(S().isTerminated());
+  std::vector<unsigned char> image(sizeof(S), 'x');
+  S damaged;
+  std::memcpy(static_cast<void*>(&damaged), image.data(), image.size());
+  EXPECT_FALSE(damaged.isTerminated());
+  image.back() = 0;
+  std::memcpy(static_cast<void*>(&damaged), image.data(), image.size());
+  EXPECT_TRUE(damaged.isTerminated());
+}
+
+TEST(LimitedLengthString, IsTerminatedLooksAtTheLastByte) {
+  expectTerminationSeen<Str16>();
+  expectTerminationSeen<Str256>();
+}
+
 TEST(LimitedLengthString, Ordering) {
   const Str16 values[] = {Str16(static_cast<const char*>(nullptr)), Str16(""), Str16("a"),
                           Str16("b")};

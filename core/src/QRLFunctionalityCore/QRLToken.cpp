@@ -1,4 +1,4 @@
-#include <QRLCommon/QRLTLS.h>
+#include <QRLCommon/internal/QRLTLS.h>
 #include <QRLCommon/QRLTSS.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLToken.h>

@@ -1,5 +1,5 @@
 #include <QRLCommon/QRLLog.h>
-#include <QRLCommon/QRLTLS.h>
+#include <QRLCommon/internal/QRLTLS.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(again->fromText(printed.c_str(), nullptr) == 0, "printed text does not parse");
     fuzz::check(fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(again)->tree().root),
                 "text round trip changed the tree");
-    fuzz::check(fuzz::sameHeader(fuzz::binary(m)->tree().header, fuzz::binary(again)->tree().header),
-                "text round trip changed the header");
+    fuzz::check(
+        fuzz::sameHeader(fuzz::binary(m)->tree().header, fuzz::binary(again)->tree().header),
+        "text round trip changed the header");
     again->destroy();
   } else {
     fuzz::check(fuzz::text(m, "") == before, "failed fromText changed the message");
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(it->curName() == "data", "fromTextToChild moved the iterator");
     fuzz::text(parent, "  ");
   } else {
-    fuzz::check(fuzz::text(parent, "") == parentBefore, "failed fromTextToChild changed the message");
+    fuzz::check(fuzz::text(parent, "") == parentBefore,
+                "failed fromTextToChild changed the message");
   }
   delete it;
   parent->destroy();

@@ -1,5 +1,5 @@
-#include <QRLCommon/internal/QRLTLS.h>
 #include <QRLCommon/QRLTSS.h>
+#include <QRLCommon/internal/QRLTLS.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>

@@ -1,10 +1,10 @@
 #include <QRLCommon/QRLError.h>
 
-#include "QRLFormat.h"
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "QRLFormat.h"
 
 namespace QRL {
 

@@ -1,5 +1,4 @@
 #include <QRLCommon/QRLIP.h>
-
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -181,9 +180,7 @@ bool QRLIPv6::isAny() const {
   return true;
 }
 
-bool QRLIPv6::isResembling(const std::string& text) {
-  return text.find(':') != std::string::npos;
-}
+bool QRLIPv6::isResembling(const std::string& text) { return text.find(':') != std::string::npos; }
 
 namespace IPv6Format {
 

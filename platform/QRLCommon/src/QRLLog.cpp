@@ -1,7 +1,5 @@
 #include <QRLCommon/QRLLog.h>
 
-#include "QRLFormat.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "QRLFormat.h"
 
 namespace QRL {
 

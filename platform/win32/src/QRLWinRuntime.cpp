@@ -1,9 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
 #include <win32/QRLWinRuntime.h>
 
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -17,8 +17,8 @@ using QRL::QRLRole;
 using QRL::QRLRoleAssignment;
 using QRL::QRLSID;
 using QRL::QRLTask;
-using qrltest::CodedIterator;
 using qrltest::childIds;
+using qrltest::CodedIterator;
 using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;

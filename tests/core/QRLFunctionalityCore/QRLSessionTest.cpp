@@ -20,8 +20,8 @@ using QRL::QRLSession;
 using QRL::QRLSessionDataReader;
 using QRL::QRLSessionDataWriter;
 using QRL::QRLSID;
-using qrltest::CodedIterator;
 using qrltest::childIds;
+using qrltest::CodedIterator;
 using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;

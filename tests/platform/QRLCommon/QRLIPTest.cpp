@@ -1,5 +1,4 @@
 #include <QRLCommon/QRLIP.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,9 +72,9 @@ TEST(QRLIPv4, NetworkMasksAndPrefixLengths) {
   const struct {
     int prefix;
     const char* mask;
-  } masks[] = {{-1, "0.0.0.0"},          {0, "0.0.0.0"},         {1, "128.0.0.0"},
-               {24, "255.255.255.0"},     {31, "255.255.255.254"}, {32, "255.255.255.255"},
-               {33, "255.255.255.255"},   {-1000, "0.0.0.0"},     {1000, "255.255.255.255"}};
+  } masks[] = {{-1, "0.0.0.0"},         {0, "0.0.0.0"},          {1, "128.0.0.0"},
+               {24, "255.255.255.0"},   {31, "255.255.255.254"}, {32, "255.255.255.255"},
+               {33, "255.255.255.255"}, {-1000, "0.0.0.0"},      {1000, "255.255.255.255"}};
   for (const auto& m : masks)
     EXPECT_EQ(QRLIPv4::getNetworkMask(m.prefix).toString(), m.mask) << m.prefix;
 
@@ -85,9 +84,9 @@ TEST(QRLIPv4, NetworkMasksAndPrefixLengths) {
   const struct {
     const char* mask;
     int prefix;
-  } lengths[] = {{"255.255.255.0", 24}, {"255.0.255.0", 8}, {"0.0.0.0", 0},
-                 {"junk", -1},          {"", -1},           {"255.255.255", -1},
-                 {"24", -1},            {"255.255.255.0 ", -1}};
+  } lengths[] = {
+      {"255.255.255.0", 24}, {"255.0.255.0", 8}, {"0.0.0.0", 0},        {"junk", -1}, {"", -1},
+      {"255.255.255", -1},   {"24", -1},         {"255.255.255.0 ", -1}};
   for (const auto& l : lengths) EXPECT_EQ(QRLIPv4::getPerfixLength(l.mask), l.prefix) << l.mask;
 }
 
@@ -123,7 +122,7 @@ TEST(QRLIPv6, CanonicalTexts) {
       // Leading zeros dropped, lower case.
       {"2001:0DB8:0000:0000:0000:ff00:0042:8329", "2001:db8::ff00:42:8329"},
       {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},  // first of equal runs
-      {"2001:db8:0:0:0:1:0:0", "2001:db8::1:0:0"},     // longest run wins
+      {"2001:db8:0:0:0:1:0:0", "2001:db8::1:0:0"},    // longest run wins
       {"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},
       {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},  // one zero group stays
       {"2001:db8::", "2001:db8::"},
@@ -156,9 +155,9 @@ TEST(QRLIPv6, CanonicalTexts) {
 }
 
 TEST(QRLIPv6, MalformedTextGivesAnyAddressAndFromStringFalse) {
-  for (const char* in : {"", "ns1.example.com", "localhost", "1:2:3:4:5:6:7:8:9", "1::2::3", "12345::",
-                         "::g", ":", ":::", "fe80::1%", "1.2.3", "24", "256.0.0.1", "010.0.0.1",
-                         " ::1", "::1 ", "[::1]", "1.2.3.4%eth0"}) {
+  for (const char* in : {"", "ns1.example.com", "localhost", "1:2:3:4:5:6:7:8:9", "1::2::3",
+                         "12345::", "::g", ":", ":::", "fe80::1%", "1.2.3", "24", "256.0.0.1",
+                         "010.0.0.1", " ::1", "::1 ", "[::1]", "1.2.3.4%eth0"}) {
     EXPECT_TRUE(QRLIPv6(in).isAny()) << '"' << in << '"';
     QRLIPv6 kept("2001:db8::7");
     EXPECT_FALSE(kept.fromString(in)) << '"' << in << '"';
@@ -196,14 +195,21 @@ TEST(IPv4Compatible, ViewOfMappedAndCompatibleAddresses) {
   const struct {
     const char* in;
     const char* v4;  // null: no view
-  } cases[] = {{"::ffff:10.0.0.1", "10.0.0.1"}, {"10.0.0.1", "10.0.0.1"},
-               {"::10.0.0.1", "10.0.0.1"},       {"::0.0.0.2", "0.0.0.2"},
-               {"::ffff:0.0.0.0", "0.0.0.0"},    {"::", nullptr},
-               {"::1", nullptr},                 {"fe80::1", nullptr},
-               {"::1:0:0:1", nullptr},           {"::fffe:10.0.0.1", nullptr},
-               {"1::ffff:10.0.0.1", nullptr},    {"64:ff9b::10.0.0.1", nullptr}};
+  } cases[] = {{"::ffff:10.0.0.1", "10.0.0.1"},
+               {"10.0.0.1", "10.0.0.1"},
+               {"::10.0.0.1", "10.0.0.1"},
+               {"::0.0.0.2", "0.0.0.2"},
+               {"::ffff:0.0.0.0", "0.0.0.0"},
+               {"::", nullptr},
+               {"::1", nullptr},
+               {"fe80::1", nullptr},
+               {"::1:0:0:1", nullptr},
+               {"::fffe:10.0.0.1", nullptr},
+               {"1::ffff:10.0.0.1", nullptr},
+               {"64:ff9b::10.0.0.1", nullptr}};
   for (const auto& c : cases) {
-    std::unique_ptr<IPv6Format::IPv4Compatible> view = IPv6Format::IPv4Compatible::test(QRLIPv6(c.in));
+    std::unique_ptr<IPv6Format::IPv4Compatible> view =
+        IPv6Format::IPv4Compatible::test(QRLIPv6(c.in));
     if (c.v4 == nullptr) {
       EXPECT_EQ(view, nullptr) << c.in;
     } else {

@@ -2,10 +2,10 @@
 // and on any failure (too small a buffer included) buffer and length stay
 // as they were.
 
-#include "QRLMessageTestSupport.h"
-
 #include <cstring>
 #include <string>
+
+#include "QRLMessageTestSupport.h"
 
 using qrlmsgtest::MessageTest;
 

@@ -1,13 +1,13 @@
 // The vocabulary: names of elements, namespaces and types, and the type keys
 // that the registries of polymorphic records are built on.
 
-#include "QRLMessageTestSupport.h"
-
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "QRLMessageTestSupport.h"
 
 using QRL::QRLDefaultMap;
 using qrlmsgtest::MessageTest;
@@ -67,9 +67,9 @@ const std::map<std::string, std::vector<Stamp>>& registries() {
 // Stamps of records that are not registered but still carry their own type.
 const std::vector<Stamp>& otherStamps() {
   static const std::vector<Stamp> s = {
-      {292, 144}, {292, 136}, {308, 374}, {308, 375}, {308, 376}, {292, 132}, {292, 138},
-      {286, 175}, {292, 294}, {302, 272}, {306, 134}, {306, 143}, {292, 161}, {292, 148},
-      {292, 118}, {292, 117}, {292, 130},
+      {292, 144}, {292, 136}, {308, 374}, {308, 375}, {308, 376}, {292, 132},
+      {292, 138}, {286, 175}, {292, 294}, {302, 272}, {306, 134}, {306, 143},
+      {292, 161}, {292, 148}, {292, 118}, {292, 117}, {292, 130},
   };
   return s;
 }

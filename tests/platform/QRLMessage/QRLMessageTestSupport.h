@@ -2,7 +2,6 @@
 // A fresh message with a root cursor for each test.
 
 #include <QRLMessage/QRLMsg.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>

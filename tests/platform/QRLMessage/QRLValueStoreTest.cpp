@@ -4,11 +4,11 @@
 #include "QRLMessageTestSupport.h"
 
 // White-box: the store and the value type are the parts under test.
-#include "../../../platform/QRLMessage/src/QRLNode.h"
-
 #include <cstdlib>
 #include <set>
 #include <string>
+
+#include "../../../platform/QRLMessage/src/QRLNode.h"
 
 using QRL::QRLBinaryIterator;
 using QRL::QRLMessageIterator;
@@ -96,7 +96,8 @@ TEST_F(StoredValues, RewritingAMessageDoesNotGrowItsStore) {
     ASSERT_EQ(0, it->putValue(pattern(17 + round % 5 * 300, 'r'), 0));
     for (int i = 0; i < 8; ++i) {
       ASSERT_EQ(0, it->newChild(i + 1));
-      ASSERT_EQ(0, it->putValue(pattern(20 + static_cast<std::size_t>((round + i) % 7) * 45, 'c'), 0));
+      ASSERT_EQ(0,
+                it->putValue(pattern(20 + static_cast<std::size_t>((round + i) % 7) * 45, 'c'), 0));
       if (round >= 20) spans.insert(it->node()->value.data());
       ASSERT_EQ(0, it->seekUp());
     }

@@ -1,13 +1,13 @@
 // Node values: how each kind is written, what each read accepts, and that a
 // failed read never touches its output.
 
-#include "QRLMessageTestSupport.h"
-
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "QRLMessageTestSupport.h"
 
 using qrlmsgtest::MessageTest;
 
@@ -68,7 +68,7 @@ TEST_F(ValuesTest, IntegersReadAcrossKindsAndModulo32Bits) {
       {" -7 ", 0, -7},
       {"\t+5\n", 0, 5},
       {"0007", 0, 7},
-      {"4294967295", 0, -1},          // an unsigned id with all bits set
+      {"4294967295", 0, -1},  // an unsigned id with all bits set
       {"2147483648", 0, INT_MIN},
       {"-2147483648", 0, INT_MIN},
       {"4294967296", -1, 0},
@@ -107,10 +107,21 @@ TEST_F(ValuesTest, FlagsReadAsBool) {
     bool value;
   };
   const Case cases[] = {
-      {"1", 0, true},     {"0", 0, false},    {"7", 0, true},       {"-3", 0, true},
-      {"000", 0, false},  {"true", 0, true},  {"FALSE", 0, false},  {"True", 0, true},
-      {"", 0, true},      {" 0 ", 0, false},  {"123456789012345678901234", 0, true},
-      {"yes", -1, false}, {"1.0", -1, false}, {"t", -1, false},     {"-", -1, false},
+      {"1", 0, true},
+      {"0", 0, false},
+      {"7", 0, true},
+      {"-3", 0, true},
+      {"000", 0, false},
+      {"true", 0, true},
+      {"FALSE", 0, false},
+      {"True", 0, true},
+      {"", 0, true},
+      {" 0 ", 0, false},
+      {"123456789012345678901234", 0, true},
+      {"yes", -1, false},
+      {"1.0", -1, false},
+      {"t", -1, false},
+      {"-", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,7 +151,8 @@ TEST_F(ValuesTest, LongLongs) {
     EXPECT_EQ(0, it->getValueLongLong(r, 0));
     EXPECT_EQ(v, r);
   }
-  for (const char* bad : {"9223372036854775808", "-9223372036854775809", "", "1e3", "+-2", "12 3"}) {
+  for (const char* bad :
+       {"9223372036854775808", "-9223372036854775809", "", "1e3", "+-2", "12 3"}) {
     SCOPED_TRACE(bad);
     set(bad);
     std::int64_t r = 77;
@@ -226,10 +238,18 @@ TEST_F(ValuesTest, TimesInCivilOrDecimalForm) {
     EXPECT_EQ(c.t, r);
   }
   const char* bad[] = {
-      "1970-02-30T00:00:00Z", "2001-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
-      "1970-13-01T00:00:00Z", "1970-01-01T24:00:00Z", "1970-01-01T00:60:00Z",
-      "0000-01-01T00:00:00Z", "1970-01-01 00:00:00Z", "1970-01-01T00:00:00",
-      "1970-01-01T00:00:00+0100", "yesterday", "",
+      "1970-02-30T00:00:00Z",
+      "2001-02-29T00:00:00Z",
+      "1900-02-29T00:00:00Z",
+      "1970-13-01T00:00:00Z",
+      "1970-01-01T24:00:00Z",
+      "1970-01-01T00:60:00Z",
+      "0000-01-01T00:00:00Z",
+      "1970-01-01 00:00:00Z",
+      "1970-01-01T00:00:00",
+      "1970-01-01T00:00:00+0100",
+      "yesterday",
+      "",
   };
   for (const char* b : bad) {
     SCOPED_TRACE(b);
@@ -247,13 +267,10 @@ TEST_F(ValuesTest, TimesWithZoneKeepBothValues) {
     const char* text;
   };
   const Case cases[] = {
-      {4600, 100, "1970-01-01T01:16:40+0100"},
-      {4600, -45, "1970-01-01T01:16:40-0045"},
+      {4600, 100, "1970-01-01T01:16:40+0100"},    {4600, -45, "1970-01-01T01:16:40-0045"},
       {4600, 199, "1970-01-01T01:16:40+0199"},  // minutes are not checked
-      {0, 0, "1970-01-01T00:00:00+0000"},
-      {0, -500, "1970-01-01T00:00:00-0500"},
-      {0, 123456, "1970-01-01T00:00:00+123456"},
-      {0, INT_MIN, "1970-01-01T00:00:00-2147483648"},
+      {0, 0, "1970-01-01T00:00:00+0000"},         {0, -500, "1970-01-01T00:00:00-0500"},
+      {0, 123456, "1970-01-01T00:00:00+123456"},  {0, INT_MIN, "1970-01-01T00:00:00-2147483648"},
       {-62135596801LL, 130, "-62135596801+0130"},
   };
   for (const Case& c : cases) {
@@ -276,8 +293,9 @@ TEST_F(ValuesTest, TimesWithZoneKeepBothValues) {
     EXPECT_EQ(4600, t);
     EXPECT_EQ(0, zone);
   }
-  for (const char* bad : {"1970-01-01T01:16:40+01", "1970-01-01T01:16:40+01:00", "1970-01-01T01:16:40 +0100",
-                          "1970-01-01T01:16:40+2147483648", "x+0100", "", "1970-01-01T01:16:40Z+0100"}) {
+  for (const char* bad :
+       {"1970-01-01T01:16:40+01", "1970-01-01T01:16:40+01:00", "1970-01-01T01:16:40 +0100",
+        "1970-01-01T01:16:40+2147483648", "x+0100", "", "1970-01-01T01:16:40Z+0100"}) {
     SCOPED_TRACE(bad);
     set(bad);
     std::int64_t t = 1;
@@ -294,12 +312,8 @@ TEST_F(ValuesTest, Base64) {
     const char* text;
   };
   const Case cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foobar", "Zm9vYmFy"},
-      {std::string("\0\xff\x80\x00", 4), "AP+AAA=="},
+      {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\x80\x00", 4), "AP+AAA=="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -328,7 +342,8 @@ TEST_F(ValuesTest, Base64) {
     EXPECT_EQ(0, it->getValueBase64(out, 0));
     EXPECT_EQ("foob", out);
   }
-  for (const char* bad : {"Z", "Zg=", "Zg===", "Zm9v!", "Zg==Zg==", "Zm9=v", "=", "Zm-_", "Zm9vYmFyZ"}) {
+  for (const char* bad :
+       {"Z", "Zg=", "Zg===", "Zm9v!", "Zg==Zg==", "Zm9=v", "=", "Zm-_", "Zm9vYmFyZ"}) {
     SCOPED_TRACE(bad);
     set(bad);
     std::string out = "unchanged";

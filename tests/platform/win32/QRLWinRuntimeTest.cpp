@@ -1,6 +1,7 @@
-#include <win32/QRLWinRuntime.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <win32/QRLWinRuntime.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,9 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -150,7 +149,8 @@ TEST_F(TimeZone, MakeTimeNormalisesAndFillsDays) {
       {"UTC0", broken(2023, 12, 1, 0, 0, 0, 0), utc(2024, 1, 1), 124, 0, 1, 0, 1, 0},
       {"UTC0", broken(2023, 1, 29, 0, 0, 0, 0), utc(2023, 3, 1), 123, 2, 1, 0, 3, 59},
       {"UTC0", broken(2024, 1, 29, 0, 0, 0, 0), utc(2024, 2, 29), 124, 1, 29, 0, 4, 59},
-      {"UTC0", broken(2024, 0, 1, 0, 0, -1, 0), utc(2023, 12, 31, 23, 59, 59), 123, 11, 31, 23, 0, 364},
+      {"UTC0", broken(2024, 0, 1, 0, 0, -1, 0), utc(2023, 12, 31, 23, 59, 59), 123, 11, 31, 23, 0,
+       364},
       {kCET, broken(2023, 11, 32, 0, 0, 0, 0), utc(2023, 12, 31, 23), 124, 0, 1, 0, 1, 0},
       {kCET, broken(2024, 0, 15, 13, 0, 0, 0), utc(2024, 1, 15, 12), 124, 0, 15, 13, 1, 14},
       // Flag 0 in summer means standard time: midnight of 1 July is read
@@ -213,9 +213,10 @@ TEST(DiffTime64, IsAMinusB) {
                {3, 10, -7.0},
                {0, 0, 0.0},
                {WIN_MAX_TIME64, 0, 32535215999.0},
-               {INT64_MAX, -1, 9223372036854775808.0},   // wider than 64 bits
+               {INT64_MAX, -1, 9223372036854775808.0},  // wider than 64 bits
                {INT64_MIN, 1, -9223372036854775809.0}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(win_difftime64(c.a, c.b), c.d) << c.a << " - " << c.b;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(win_difftime64(c.a, c.b), c.d) << c.a << " - " << c.b;
 }
 
 class FileFunctions : public ::testing::Test {

@@ -42,8 +42,8 @@ QRL_WIN32_EXPORT double win_difftime64(std::int64_t a, std::int64_t b);
 
 // What win_fstat64 reports of a file.
 struct win_stat64 {
-  unsigned int st_mode;    // kind and permission bits, as the platform has them
-  std::int64_t st_size;    // bytes
+  unsigned int st_mode;     // kind and permission bits, as the platform has them
+  std::int64_t st_size;     // bytes
   std::int64_t st_mtime64;  // last modification (st_mtime of _stat64)
 };
 

@@ -18,73 +18,73 @@
 namespace {
 
 bool sameToken(const QRL::QRLToken& a, const QRL::QRLToken& b) {
-    return a.user == b.user && a.groups == b.groups && a.restrictedGroups == b.restrictedGroups &&
-           a.strings == b.strings && a.authName == b.authName;
+  return a.user == b.user && a.groups == b.groups && a.restrictedGroups == b.restrictedGroups &&
+         a.strings == b.strings && a.authName == b.authName;
 }
 
 QRL::QRLToken replacement() {
-    QRL::QRLToken t;
-    t.user = QRL::QRLSID("S-1-5-21-7-8-9-1001");
-    for (int i = 0; i < 8; ++i) {
-        t.groups.insert(QRL::QRLSID("S-1-5-21-7-8-9-" + std::to_string(2000 + i)));
-        t.strings.insert("a string long enough to live on the heap, number " + std::to_string(i));
-    }
-    return t;
+  QRL::QRLToken t;
+  t.user = QRL::QRLSID("S-1-5-21-7-8-9-1001");
+  for (int i = 0; i < 8; ++i) {
+    t.groups.insert(QRL::QRLSID("S-1-5-21-7-8-9-" + std::to_string(2000 + i)));
+    t.strings.insert("a string long enough to live on the heap, number " + std::to_string(i));
+  }
+  return t;
 }
 
 // Writes a list of directory controls of all three kinds and a directory
 // realm as its base, and reads them back through the registries; empty
 // when each comes back as the type it was written as.
 std::vector<std::string> polymorphicRoundTrip() {
-    std::vector<std::string> problems;
-    QRL::QRLMessage* const msg = QRL::QRLMsgFactory::createNew();
-    QRL::QRLMessageIterator* const it = msg->newIterator();
+  std::vector<std::string> problems;
+  QRL::QRLMessage* const msg = QRL::QRLMsgFactory::createNew();
+  QRL::QRLMessageIterator* const it = msg->newIterator();
 
-    QRL::QRLDirControlList controls;
-    controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(new QRL::QRLDirControl("1.2.3")));
-    controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(new QRL::QRLDirVlvControl()));
-    QRL::QRLDirSortControl* const sort = new QRL::QRLDirSortControl();
-    sort->sortKey = "cn";
-    controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(sort));
-    typedef QRL::QRLWriterDerivedList<int, QRL::QRLDirControl> ListWriter;
-    typedef QRL::QRLReaderDerivedList<int, QRL::QRLDirControl> ListReader;
-    QRL::QRLDirControlList readControls;
-    if (it->putObject(controls, ListWriter(41), 40) != 0 ||
-        it->getObject(readControls, ListReader(41, true, false), 40) != 0) {
-        problems.push_back("the control list does not round-trip");
-    } else {
-        const bool three = readControls.size() == 3;
-        const QRL::QRLDirControl* const plain = three ? readControls[0].get() : nullptr;
-        const QRL::QRLDirSortControl* const sorted =
-            three ? dynamic_cast<QRL::QRLDirSortControl*>(readControls[2].get()) : nullptr;
-        if (plain == nullptr || typeid(*plain) != typeid(QRL::QRLDirControl) ||
-            dynamic_cast<QRL::QRLDirVlvControl*>(readControls[1].get()) == nullptr ||
-            sorted == nullptr || sorted->sortKey != "cn") {
-            problems.push_back("the control list comes back as other kinds");
-        }
+  QRL::QRLDirControlList controls;
+  controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(new QRL::QRLDirControl("1.2.3")));
+  controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(new QRL::QRLDirVlvControl()));
+  QRL::QRLDirSortControl* const sort = new QRL::QRLDirSortControl();
+  sort->sortKey = "cn";
+  controls.push_back(boost::shared_ptr<QRL::QRLDirControl>(sort));
+  typedef QRL::QRLWriterDerivedList<int, QRL::QRLDirControl> ListWriter;
+  typedef QRL::QRLReaderDerivedList<int, QRL::QRLDirControl> ListReader;
+  QRL::QRLDirControlList readControls;
+  if (it->putObject(controls, ListWriter(41), 40) != 0 ||
+      it->getObject(readControls, ListReader(41, true, false), 40) != 0) {
+    problems.push_back("the control list does not round-trip");
+  } else {
+    const bool three = readControls.size() == 3;
+    const QRL::QRLDirControl* const plain = three ? readControls[0].get() : nullptr;
+    const QRL::QRLDirSortControl* const sorted =
+        three ? dynamic_cast<QRL::QRLDirSortControl*>(readControls[2].get()) : nullptr;
+    if (plain == nullptr || typeid(*plain) != typeid(QRL::QRLDirControl) ||
+        dynamic_cast<QRL::QRLDirVlvControl*>(readControls[1].get()) == nullptr ||
+        sorted == nullptr || sorted->sortKey != "cn") {
+      problems.push_back("the control list comes back as other kinds");
     }
+  }
 
-    QRL::QRLDirRealm* const realm = new QRL::QRLDirRealm();
-    realm->name = "directory";
-    realm->host = "ldap.example";
-    realm->port = 389;
-    realm->baseDN = "o=base";
-    realm->entryDN = "cn=admin,o=base";
-    const boost::shared_ptr<QRL::QRLRealm> written(realm);
-    boost::shared_ptr<QRL::QRLRealm> read;
-    if (it->putObject(written, QRL::QRLWriterDerived<QRL::QRLRealm>(), 42) != 0 ||
-        it->getObject(read, QRL::QRLReaderDerived<QRL::QRLRealm>(false), 42) != 0) {
-        problems.push_back("the directory realm does not round-trip");
-    } else {
-        const QRL::QRLDirRealm* const back = dynamic_cast<const QRL::QRLDirRealm*>(read.get());
-        if (back == nullptr || back->host != "ldap.example" || back->port != 389) {
-            problems.push_back("the directory realm comes back as another kind");
-        }
+  QRL::QRLDirRealm* const realm = new QRL::QRLDirRealm();
+  realm->name = "directory";
+  realm->host = "ldap.example";
+  realm->port = 389;
+  realm->baseDN = "o=base";
+  realm->entryDN = "cn=admin,o=base";
+  const boost::shared_ptr<QRL::QRLRealm> written(realm);
+  boost::shared_ptr<QRL::QRLRealm> read;
+  if (it->putObject(written, QRL::QRLWriterDerived<QRL::QRLRealm>(), 42) != 0 ||
+      it->getObject(read, QRL::QRLReaderDerived<QRL::QRLRealm>(false), 42) != 0) {
+    problems.push_back("the directory realm does not round-trip");
+  } else {
+    const QRL::QRLDirRealm* const back = dynamic_cast<const QRL::QRLDirRealm*>(read.get());
+    if (back == nullptr || back->host != "ldap.example" || back->port != 389) {
+      problems.push_back("the directory realm comes back as another kind");
     }
+  }
 
-    delete it;
-    msg->destroy();
-    return problems;
+  delete it;
+  msg->destroy();
+  return problems;
 }
 
 }  // namespace
@@ -93,24 +93,24 @@ std::vector<std::string> polymorphicRoundTrip() {
 // table and polymorphic records read back as their own types; otherwise
 // the problems go to stderr.
 QRL_PROBE_EXPORT int qrlProbeRecords() {
-    std::vector<std::string> problems = qrltest::libraryRegistryProblems();
-    for (const std::string& problem : polymorphicRoundTrip()) {
-        problems.push_back(problem);
-    }
-    for (const std::string& problem : problems) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-    }
-    return problems.empty() ? 0 : 1;
+  std::vector<std::string> problems = qrltest::libraryRegistryProblems();
+  for (const std::string& problem : polymorphicRoundTrip()) {
+    problems.push_back(problem);
+  }
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  }
+  return problems.empty() ? 0 : 1;
 }
 
 // 0 when the calling thread's token is the agent token.
 QRL_PROBE_EXPORT int qrlTokenProbeIsAgent() {
-    return sameToken(QRL::QRLToken::getCurrent(), QRL::QRLToken::getAgentToken()) ? 0 : 1;
+  return sameToken(QRL::QRLToken::getCurrent(), QRL::QRLToken::getAgentToken()) ? 0 : 1;
 }
 
 // Replaces the calling thread's token by a larger one; 0 when it shows.
 QRL_PROBE_EXPORT int qrlTokenProbeReplace() {
-    const QRL::QRLToken wanted = replacement();
-    QRL::QRLToken::setCurrent(wanted);
-    return sameToken(QRL::QRLToken::getCurrent(), wanted) ? 0 : 1;
+  const QRL::QRLToken wanted = replacement();
+  QRL::QRLToken::setCurrent(wanted);
+  return sameToken(QRL::QRLToken::getCurrent(), wanted) ? 0 : 1;
 }

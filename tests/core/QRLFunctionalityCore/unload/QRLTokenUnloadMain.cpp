@@ -30,152 +30,152 @@ int g_failures = 0;
 std::mutex g_lock;
 
 void fail(int round, const std::string& what) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    ++g_failures;
-    std::fprintf(stderr, "round %d: %s\n", round, what.c_str());
+  std::lock_guard<std::mutex> guard(g_lock);
+  ++g_failures;
+  std::fprintf(stderr, "round %d: %s\n", round, what.c_str());
 }
 
 // A one-way flag threads can wait for.
 class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_cv.wait(guard, [this] { return m_open; });
-    }
+ public:
+  void open() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_open = true;
+    m_cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_cv.wait(guard, [this] { return m_open; });
+  }
 
-private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_open = false;
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_cv;
+  bool m_open = false;
 };
 
 struct Probe {
-    ProbeFn isAgent = nullptr;
-    ProbeFn replace = nullptr;
-    ProbeFn records = nullptr;
+  ProbeFn isAgent = nullptr;
+  ProbeFn replace = nullptr;
+  ProbeFn records = nullptr;
 };
 
 // A worker's use of the library: its first token is the agent token, and
 // then it holds one of its own.
 void useLibrary(int round, const Probe& probe) {
-    if (probe.isAgent() != 0) {
-        fail(round, "a worker's first token is not the agent token");
-    }
-    if (probe.replace() != 0) {
-        fail(round, "a worker's replaced token does not show");
-    }
+  if (probe.isAgent() != 0) {
+    fail(round, "a worker's first token is not the agent token");
+  }
+  if (probe.replace() != 0) {
+    fail(round, "a worker's replaced token does not show");
+  }
 }
 
 bool coreLoaded() {
-    void* h = dlopen(QRL_CORE_SONAME, RTLD_NOW | RTLD_NOLOAD);
-    if (h == nullptr) {
-        return false;
-    }
-    dlclose(h);
-    return true;
+  void* h = dlopen(QRL_CORE_SONAME, RTLD_NOW | RTLD_NOLOAD);
+  if (h == nullptr) {
+    return false;
+  }
+  dlclose(h);
+  return true;
 }
 
 void runRound(int round) {
-    Probe probe;
-    Gate loaded;
-    Gate unloaded;
-    // Opened once every thread that stays past the unload is done with the
-    // library: nobody may be inside it while it goes.
-    Gate used;
-    int usedCount = 0;
-    std::mutex usedLock;
-    auto markUsed = [&] {
-        std::lock_guard<std::mutex> guard(usedLock);
-        if (++usedCount == kWorkers / 2 + 1) {
-            used.open();
-        }
-    };
+  Probe probe;
+  Gate loaded;
+  Gate unloaded;
+  // Opened once every thread that stays past the unload is done with the
+  // library: nobody may be inside it while it goes.
+  Gate used;
+  int usedCount = 0;
+  std::mutex usedLock;
+  auto markUsed = [&] {
+    std::lock_guard<std::mutex> guard(usedLock);
+    if (++usedCount == kWorkers / 2 + 1) {
+      used.open();
+    }
+  };
 
-    // Started before the load: it never saw the library arrive.
-    std::thread early([&] {
-        loaded.wait();
+  // Started before the load: it never saw the library arrive.
+  std::thread early([&] {
+    loaded.wait();
+    useLibrary(round, probe);
+    markUsed();
+    unloaded.wait();
+  });
+
+  void* handle = dlopen(QRL_TOKEN_PROBE, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    fail(round, std::string("dlopen: ") + dlerror());
+    probe.isAgent = probe.replace = [] { return 0; };
+    loaded.open();
+    unloaded.open();
+    early.join();
+    return;
+  }
+  probe.isAgent = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeIsAgent"));
+  probe.replace = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeReplace"));
+  probe.records = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlProbeRecords"));
+  if (probe.isAgent == nullptr || probe.replace == nullptr || probe.records == nullptr) {
+    fail(round, "probe functions missing");
+    probe.isAgent = probe.replace = [] { return 0; };
+    loaded.open();
+    unloaded.open();
+    early.join();
+    dlclose(handle);
+    return;
+  }
+  if (probe.records() != 0) {
+    fail(round, "the registries or the records read through them are wrong");
+  }
+  if (probe.isAgent() != 0) {
+    fail(round, "the loading thread does not hold the agent token");
+  }
+  if (probe.replace() != 0) {
+    fail(round, "the loading thread's replaced token does not show");
+  }
+  loaded.open();
+
+  std::vector<std::thread> beforeUnload;
+  std::vector<std::thread> afterUnload;
+  for (int i = 0; i < kWorkers; ++i) {
+    if (i % 2 == 0) {
+      beforeUnload.emplace_back([&] { useLibrary(round, probe); });
+    } else {
+      afterUnload.emplace_back([&] {
         useLibrary(round, probe);
         markUsed();
         unloaded.wait();
-    });
+      });
+    }
+  }
+  for (std::thread& t : beforeUnload) {
+    t.join();
+  }
+  used.wait();
 
-    void* handle = dlopen(QRL_TOKEN_PROBE, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        fail(round, std::string("dlopen: ") + dlerror());
-        probe.isAgent = probe.replace = [] { return 0; };
-        loaded.open();
-        unloaded.open();
-        early.join();
-        return;
-    }
-    probe.isAgent = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeIsAgent"));
-    probe.replace = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeReplace"));
-    probe.records = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlProbeRecords"));
-    if (probe.isAgent == nullptr || probe.replace == nullptr || probe.records == nullptr) {
-        fail(round, "probe functions missing");
-        probe.isAgent = probe.replace = [] { return 0; };
-        loaded.open();
-        unloaded.open();
-        early.join();
-        dlclose(handle);
-        return;
-    }
-    if (probe.records() != 0) {
-        fail(round, "the registries or the records read through them are wrong");
-    }
-    if (probe.isAgent() != 0) {
-        fail(round, "the loading thread does not hold the agent token");
-    }
-    if (probe.replace() != 0) {
-        fail(round, "the loading thread's replaced token does not show");
-    }
-    loaded.open();
-
-    std::vector<std::thread> beforeUnload;
-    std::vector<std::thread> afterUnload;
-    for (int i = 0; i < kWorkers; ++i) {
-        if (i % 2 == 0) {
-            beforeUnload.emplace_back([&] { useLibrary(round, probe); });
-        } else {
-            afterUnload.emplace_back([&] {
-                useLibrary(round, probe);
-                markUsed();
-                unloaded.wait();
-            });
-        }
-    }
-    for (std::thread& t : beforeUnload) {
-        t.join();
-    }
-    used.wait();
-
-    if (dlclose(handle) != 0) {
-        fail(round, std::string("dlclose: ") + dlerror());
-    }
-    // Checked before the other threads leave: an unload that waits for
-    // them would not have happened yet.
-    if (coreLoaded()) {
-        fail(round, "the library is still loaded after dlclose");
-    }
-    unloaded.open();
-    for (std::thread& t : afterUnload) {
-        t.join();
-    }
-    early.join();
+  if (dlclose(handle) != 0) {
+    fail(round, std::string("dlclose: ") + dlerror());
+  }
+  // Checked before the other threads leave: an unload that waits for
+  // them would not have happened yet.
+  if (coreLoaded()) {
+    fail(round, "the library is still loaded after dlclose");
+  }
+  unloaded.open();
+  for (std::thread& t : afterUnload) {
+    t.join();
+  }
+  early.join();
 }
 
 }  // namespace
 
 int main() {
-    for (int round = 0; round < kRounds; ++round) {
-        runRound(round);
-    }
-    const int passed = g_failures == 0 ? 1 : 0;
-    std::printf("%d passed, %d failed\n", passed, 1 - passed);
-    return g_failures == 0 ? 0 : 1;
+  for (int round = 0; round < kRounds; ++round) {
+    runRound(round);
+  }
+  const int passed = g_failures == 0 ? 1 : 0;
+  std::printf("%d passed, %d failed\n", passed, 1 - passed);
+  return g_failures == 0 ? 0 : 1;
 }

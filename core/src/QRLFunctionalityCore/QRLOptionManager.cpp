@@ -46,14 +46,16 @@ int oh_read_global_config_option(const char* path, int* value) {
   Log2(kModule, __FILE__, __LINE__, kReadFunction, kReadFunction)
       .put(kLogTrace, "[%s] read config file from: %s", kReadFunction, file.c_str());
 
-  QRLConfiguration configuration;
-  if (configuration.readFromFile(file) != 0) {
+  // Read straight into a message of the call: a configuration object would
+  // only add a copy of the whole tree to every read.
+  QRLMessageHolder message(QRLMsgFactory::createNew());
+  if (message.get() == nullptr || message->fromTextFile(file) != 0) {
     Log2(kModule, __FILE__, __LINE__, kReadFunction, kReadFunction)
         .put(kLogError, "[%s] can't read config file: %s", kReadFunction, file.c_str());
     return kReadFailed;
   }
-  // The cursor goes before the configuration that owns its message.
-  const std::unique_ptr<QRLMessageIterator> it(configuration.getMessage()->newIterator());
+  // The cursor goes before the message it walks.
+  const std::unique_ptr<QRLMessageIterator> it(message->newIterator());
   if (!it) {
     Log2(kModule, __FILE__, __LINE__, kReadFunction, kReadFunction)
         .put(kLogError, "[%s] iterator is NULL: ", kReadFunction);

@@ -58,9 +58,9 @@ int QRLEnvMListOptions::Reader::operator()(const QRLMessageIterator& it,
                                            QRLEnvMListOptions& o) const {
   // The count is unsigned; a peer that holds it in a signed int sends the
   // unset value as -1, which means the same 32 bits.
-  std::int64_t count = 0;
-  if (it.getValueLongLong(count, kElemCount) == 0 && count >= INT32_MIN && count <= UINT32_MAX) {
-    o.count = static_cast<std::uint32_t>(count);
+  std::int64_t value = 0;
+  if (it.getValueLongLong(value, kElemCount) == 0 && value >= INT32_MIN && value <= UINT32_MAX) {
+    o.count = static_cast<std::uint32_t>(value);
   }
   it.getValue(o.type, kElemType);
   makeListReader(o.statuses, kElemStatus, false)(it, o.statuses);

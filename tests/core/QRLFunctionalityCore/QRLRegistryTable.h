@@ -14,6 +14,8 @@
 
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLEnvStatus.h>
+#include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <cxxabi.h>
@@ -50,11 +52,11 @@ inline const RegistryRow kRegistries[] = {
     {4, "QRLEnv", false},
     {4, "QRLEnvConfig", false},
     {4, "QRLVEnvConfig", false},
-    {4, "QRLVtInfo", false},
-    {4, "QRLVtSettings", false},
-    {4, "QRLLogOptions", false},
-    {4, "QRLNativeConfig", false},
-    {5, "QRLEventData", false},
+    {4, "QRLVtInfo", true},
+    {4, "QRLVtSettings", true},
+    {4, "QRLLogOptions", true},
+    {4, "QRLNativeConfig", true},
+    {5, "QRLEventData", true},
     {5, "QRLEvent", false},
     {5, "QRLRequestProgressData", false},
     {6, "QRLNetDevice", false},
@@ -91,12 +93,12 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLEnv", 292, 122, "QRLEnv", true, false},
     {"QRLEnvConfig", 292, 121, "QRLVEnvConfig", false, false},
     {"QRLEnvConfig", 292, 120, "QRLEnvConfig", true, false},
-    {"QRLVtInfo", 292, 151, "QRLVtInfo", true, false},
-    {"QRLVtSettings", 292, 152, "QRLVtSettings", true, false},
-    {"QRLLogOptions", 292, 311, "QRLLogOptions", true, false},
-    {"QRLNativeConfig", 292, 309, "QRLNativeConfig", true, false},
+    {"QRLVtInfo", 292, 151, "QRLVtInfo", true, true},
+    {"QRLVtSettings", 292, 152, "QRLVtSettings", true, true},
+    {"QRLLogOptions", 292, 311, "QRLLogOptions", true, true},
+    {"QRLNativeConfig", 292, 309, "QRLNativeConfig", true, true},
     // Subsystem 5: events and alerts.
-    {"QRLEventData", 292, 156, "QRLAnyEventData", true, false},
+    {"QRLEventData", 292, 156, "QRLAnyEventData", true, true},
     {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
     {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
     {"QRLEvent", 292, 160, "QRLEvent", true, false},
@@ -207,6 +209,11 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLRealm", &registrySnapshot<QRL::QRLRealm>},
       {"QRLDirControl", &registrySnapshot<QRL::QRLDirControl>},
       {"QRLConfiguration", &registrySnapshot<QRL::QRLConfiguration>},
+      {"QRLVtInfo", &registrySnapshot<QRL::QRLVtInfo>},
+      {"QRLVtSettings", &registrySnapshot<QRL::QRLVtSettings>},
+      {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},
+      {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
+      {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
   };
 }
 

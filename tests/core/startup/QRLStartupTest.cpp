@@ -3,6 +3,7 @@
 // constants of the identity and directory units have their values, and the
 // entry point has given the loading thread the agent token of load time.
 
+#include <QRLFunctionalityCore/QRLAlertData.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
@@ -69,6 +70,7 @@ TEST(Startup, TextConstantsHaveTheirValues) {
   EXPECT_EQ(QRLSID().toString(), "S-1-0-0");
 
   const std::pair<const std::string&, const char*> texts[] = {
+      {QRL::QRLAlertData::subscriptionName, "alerts_subscription"},
       {QRL::QRLConfiguration::subscriptionName, "qrlconf_subscription"},
       {QRL::QRLAgentConnectionInfo::protocolAgent, "agent"},
       {QRLSID::SID_PREFIX, "S-1-1000-"},

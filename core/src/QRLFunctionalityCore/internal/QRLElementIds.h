@@ -15,6 +15,7 @@ inline constexpr int kElemSecret = 1032;     // a password or realm secret (neve
 inline constexpr int kElemCount = 1259;      // a count of entries
 inline constexpr int kElemData = 1307;       // data container: configuration data, attributes, values
 inline constexpr int kElemDomain = 1374;     // domain name
+inline constexpr int kElemDescription = 1496;  // description text (a role, technology settings)
 inline constexpr int kElemLogin = 1630;      // login: the user's authentication name or credentials
 inline constexpr int kElemAddress = 1687;    // network address or host name
 inline constexpr int kElemPort = 1704;       // port number

@@ -528,4 +528,41 @@ TEST_F(VocabularyThreads, WalksSeeOneWholeVocabularyWhileAnotherThreadReloads) {
   EXPECT_EQ(0, failures.load());
 }
 
+TEST_F(VocabularyThreads, MapReadersShareTheIndexAndSeeAChangeMadeBetweenRounds) {
+  constexpr int kItems = 200;
+  QRLMessage* raw = QRL::QRLMsgFactory::createNew();
+  std::vector<VocItem> items;
+  for (int i = 0; i < kItems; ++i) items.push_back(parameter("c" + std::to_string(i), {}, i));
+  qrltest::addMapItem(raw, "A", "1", items);
+  const QRL::QRLVocMap map(raw);
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> waiting(8);
+    std::atomic<int> failures(0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+      readers.emplace_back([&, t] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+        for (int i = t; i < kItems; i += 3) {
+          const std::unique_ptr<QRL::QRLVocMapIterator> it(
+              map.readParameter("c" + std::to_string(i)));
+          int valueType = -1;
+          if (!it || it->getValue(valueType, "value_type") != 0 || valueType != i)
+            failures.fetch_add(1);
+        }
+        if (map.isFeatureEnabled("late" + std::to_string(round)) != (round > 0))
+          failures.fetch_add(1);
+      });
+    }
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(0, failures.load());
+    // Between rounds, with no reader running.
+    std::unique_ptr<QRLMessageIterator> it(raw->newIterator());
+    ASSERT_EQ(0, it->seek(1871));
+    qrltest::writeItems(*it, {parameter("late" + std::to_string(round + 1))});
+  }
+}
+
 }  // namespace

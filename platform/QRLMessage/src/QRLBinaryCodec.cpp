@@ -500,6 +500,7 @@ int QRLBinaryIterator::deserializeToChild(const char* data, int length) {
     std::unique_ptr<detail::Tree> t = decode(data, length);
     if (!t || !detail::fitsBelow(cur_, detail::heightOf(t->root))) return -1;
     detail::appendChild(cur_, detail::copySubtree(t->root, msg_->tree()));
+    msg_->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;

@@ -115,6 +115,7 @@ int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
     detail::Tree& tree = msg->tree();
     if (id == 0) {
       fill(cur->value, tree.pool.bytes());
+      msg->touch();
       return 0;
     }
     if (!detail::fitsBelow(cur, 1)) return -1;
@@ -128,6 +129,7 @@ int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
     child->id = id;
     child->elemNs = ns;
     detail::appendChild(cur, child);
+    msg->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;
@@ -298,6 +300,7 @@ int QRLBinaryIterator::newChild(int id) {
     child->elemNs = savedNamespace();
     detail::appendChild(cur_, child);
     cur_ = child;
+    msg_->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;
@@ -323,6 +326,7 @@ int QRLBinaryIterator::newChild(const char* name) {
     child->elemNs = savedNamespace();
     detail::appendChild(cur_, child);
     cur_ = child;
+    msg_->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;
@@ -344,6 +348,7 @@ int QRLBinaryIterator::deleteFromChild() {
   detail::unlink(cur_);
   detail::releaseSubtree(cur_, msg_->tree());
   cur_ = parent;
+  msg_->touch();
   return 0;
 }
 
@@ -356,6 +361,7 @@ int QRLBinaryIterator::copyToChild(const QRLMessageIterator& source) {
     // of its ancestors.
     Node* copy = detail::copySubtree(src->cur_, msg_->tree());
     detail::appendChild(cur_, copy);
+    msg_->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;
@@ -371,12 +377,14 @@ int QRLBinaryIterator::copyToChild(const QRLMessageIterator* source) {
 int QRLBinaryIterator::setNamespace(int nsId) {
   if (!cur_ || nsId < 0) return -1;
   cur_->elemNs = nsId;
+  msg_->touch();
   return 0;
 }
 
 int QRLBinaryIterator::setNamespaceChild(int nsId) {
   if (!cur_ || !cur_->lastChild || nsId < 0) return -1;
   cur_->lastChild->elemNs = nsId;
+  msg_->touch();
   return 0;
 }
 
@@ -414,6 +422,7 @@ int QRLBinaryIterator::setComplexType(int nsId, int typeId) {
   cur_->typeNs = nsId;
   cur_->typeId = typeId;
   cur_->flags |= detail::kHasStamp;
+  msg_->touch();
   return 0;
 }
 
@@ -436,6 +445,7 @@ int QRLBinaryIterator::setComplexType(const std::string& nsName, const std::stri
   }
   cur_->typeNs = cur_->typeId = 0;
   cur_->flags |= detail::kHasStamp | detail::kStampByName;
+  msg_->touch();
   return 0;
 }
 

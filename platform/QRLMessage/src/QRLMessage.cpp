@@ -23,6 +23,7 @@ int QRLBinary::create(const char* rootName) {
     // An empty name is no name: the root stays anonymous.
     if (rootName && *rootName && !detail::setNodeName(*fresh->root, rootName)) return -1;
     tree_ = std::move(fresh);
+    touch();
     return 0;
   } catch (const std::exception&) {
     return -1;
@@ -34,7 +35,9 @@ void QRLBinary::destroy() { delete this; }
 QRLMessageIterator* QRLBinary::newIterator() { return new (std::nothrow) QRLBinaryIterator(this); }
 
 void QRLBinary::replaceTree(std::unique_ptr<detail::Tree> t) {
-  if (t) tree_ = std::move(t);
+  if (!t) return;
+  tree_ = std::move(t);
+  touch();
 }
 
 namespace {

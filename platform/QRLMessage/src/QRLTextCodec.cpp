@@ -770,6 +770,7 @@ int QRLBinaryIterator::fromTextToChild(const char* text) {
         !detail::fitsBelow(cur_, detail::heightOf(t.root)))
       return -1;
     detail::appendChild(cur_, detail::copySubtree(t.root, msg_->tree()));
+    msg_->touch();
     return 0;
   } catch (const std::exception&) {
     return -1;

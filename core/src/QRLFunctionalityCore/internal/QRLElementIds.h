@@ -7,11 +7,14 @@ namespace QRL {
 
 inline constexpr int kElemType = 1007;       // kind of a record: realm type, control identifier, environment type
 inline constexpr int kElemId = 1010;         // a record's own id (GUID or environment id)
+inline constexpr int kElemParameter = 1017;  // a parameter: of an info text or a vocabulary
 inline constexpr int kElemValue = 1018;      // one value, or an item of a value list
 inline constexpr int kElemUser = 1025;       // the user: SID, or authentication name of a session
 inline constexpr int kElemName = 1026;       // name of a record or entry, or an authentication name
 inline constexpr int kElemGroup = 1029;      // a group: item of a principal's or user's group set
 inline constexpr int kElemSecret = 1032;     // a password or realm secret (never logged)
+inline constexpr int kElemSection = 1044;    // own configuration section; vocabulary node
+inline constexpr int kElemVersion = 1223;    // a version text
 inline constexpr int kElemCount = 1259;      // a count of entries
 inline constexpr int kElemData = 1307;       // data container: configuration data, attributes, values
 inline constexpr int kElemDomain = 1374;     // domain name

@@ -21,6 +21,7 @@
 
 #include <QRLMessage/QRLMessageExport.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -140,6 +141,17 @@ class QRL_MESSAGE_EXPORT QRLBinary : public QRLMessage {
   // change on any decoding failure.
   int init(const char* bytes, int size);
 
+  // A count that every successful change of the tree increases: nodes
+  // added, copied, deserialized or removed, values, namespaces and type
+  // stamps written, the tree replaced (create, init, fromText,
+  // fromTextFile, replaceTree). Reads, failed calls and the header never
+  // change it. Holders of data derived from the tree compare it to tell
+  // whether theirs is still current; it may be read while other threads
+  // read the message.
+  std::uint64_t generation() const noexcept { return generation_.load(std::memory_order_relaxed); }
+  // Internal: counts one change of the tree.
+  void touch() noexcept { generation_.fetch_add(1, std::memory_order_relaxed); }
+
   // Internal: the tree behind the message.
   detail::Tree& tree() const { return *tree_; }
   // Internal: replaces the whole tree (used by decoders after success).
@@ -155,6 +167,8 @@ class QRL_MESSAGE_EXPORT QRLBinary : public QRLMessage {
 
  private:
   std::unique_ptr<detail::Tree> tree_;
+  // Relaxed: writers run alone, and the count orders nothing else.
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 // Message factory.

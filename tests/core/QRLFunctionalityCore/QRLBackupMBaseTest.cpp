@@ -211,7 +211,7 @@ TEST(BackupOperationStuff, OldChain) {
       {true, 1, INT64_MAX, INT64_MIN, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.days << " days, " << c.at - c.start << " s");
+    SCOPED_TRACE(testing::Message() << c.days << " days, from " << c.start << " at " << c.at);
     QRLBackupOperationStuff s;
     s.maxChainAge.value() = c.days;
     s.maxChainAge.setIsSet(c.set);

@@ -12,11 +12,13 @@
 // exactly its enabled rows; a registration whose row is still disabled is
 // reported too.
 
+#include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <cxxabi.h>
 
@@ -61,14 +63,14 @@ inline const RegistryRow kRegistries[] = {
     {5, "QRLRequestProgressData", false},
     {6, "QRLNetDevice", false},
     {6, "QRLCommonDevice", false},
-    {7, "QRLBackupOptions", false},
-    {7, "QRLRestoreOptions", false},
-    {7, "QRLSelectiveRestoreOptions", false},
+    {7, "QRLBackupOptions", true},
+    {7, "QRLRestoreOptions", true},
+    {7, "QRLSelectiveRestoreOptions", true},
     {7, "QRLBackupGetInfoOptions", false},
     {7, "QRLBackupData", false},
     {7, "QRLNewBackupData", false},
     {7, "QRLDestroyedBackupsData", false},
-    {7, "QRLSchedulerTrigger", false},
+    {7, "QRLSchedulerTrigger", true},
     {7, "QRLP2VMigrateOptions", false},
     {7, "QRLCalculateHWNodeNotes", false},
     {7, "QRLV2PMigrateOptions", false},
@@ -112,20 +114,20 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLCommonDevice", 278, 302, "QRLWindowsDevice", false, false},
     {"QRLCommonDevice", 278, 303, "QRLScsiDevice", false, false},
     // Subsystem 7: backup, scheduling, migration.
-    {"QRLBackupOptions", 282, 107, "QRLBackupOptions", true, false},
-    {"QRLRestoreOptions", 282, 108, "QRLRestoreOptions", true, false},
-    {"QRLSelectiveRestoreOptions", 282, 109, "QRLSelectiveRestoreOptions", true, false},
+    {"QRLBackupOptions", 282, 107, "QRLBackupOptions", true, true},
+    {"QRLRestoreOptions", 282, 108, "QRLRestoreOptions", true, true},
+    {"QRLSelectiveRestoreOptions", 282, 109, "QRLSelectiveRestoreOptions", true, true},
     {"QRLBackupGetInfoOptions", 282, 282, "QRLBackupGetInfoOptions", true, false},
     {"QRLBackupGetInfoOptions", 282, 283, "QRLBackupGetEnvInfoOptions", false, false},
     {"QRLBackupData", 282, 284, "QRLBackupData", true, false},
     {"QRLBackupData", 282, 285, "QRLEnvBackupData", false, false},
     {"QRLNewBackupData", 0, 50, "QRLNewBackupData", true, false},
     {"QRLDestroyedBackupsData", 0, 50, "QRLDestroyedBackupsData", true, false},
-    {"QRLSchedulerTrigger", 283, 299, "QRLSchedulerOnceTrigger", false, false},
-    {"QRLSchedulerTrigger", 283, 295, "QRLSchedulerDailyTrigger", false, false},
-    {"QRLSchedulerTrigger", 283, 296, "QRLSchedulerWeeklyTrigger", false, false},
-    {"QRLSchedulerTrigger", 283, 297, "QRLSchedulerMonthlyTrigger", false, false},
-    {"QRLSchedulerTrigger", 283, 298, "QRLSchedulerMonthlyDayOfWeekTrigger", false, false},
+    {"QRLSchedulerTrigger", 283, 299, "QRLSchedulerOnceTrigger", false, true},
+    {"QRLSchedulerTrigger", 283, 295, "QRLSchedulerDailyTrigger", false, true},
+    {"QRLSchedulerTrigger", 283, 296, "QRLSchedulerWeeklyTrigger", false, true},
+    {"QRLSchedulerTrigger", 283, 297, "QRLSchedulerMonthlyTrigger", false, true},
+    {"QRLSchedulerTrigger", 283, 298, "QRLSchedulerMonthlyDayOfWeekTrigger", false, true},
     {"QRLP2VMigrateOptions", 294, 276, "QRLP2VMigrateOptions", true, false},
     {"QRLCalculateHWNodeNotes", 294, 307, "QRLCalculateHWNodeNotes", true, false},
     {"QRLV2PMigrateOptions", 294, 278, "QRLV2PMigrateOptions", true, false},
@@ -214,6 +216,10 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},
       {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
       {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
+      {"QRLBackupOptions", &registrySnapshot<QRL::QRLBackupOptions>},
+      {"QRLRestoreOptions", &registrySnapshot<QRL::QRLRestoreOptions>},
+      {"QRLSelectiveRestoreOptions", &registrySnapshot<QRL::QRLSelectiveRestoreOptions>},
+      {"QRLSchedulerTrigger", &registrySnapshot<QRL::QRLSchedulerTrigger>},
   };
 }
 

@@ -265,10 +265,19 @@ class compressed_set {
   // True when v is a member: one binary search, no allocation. Never for 0
   // or the largest value.
   bool contains(const T& v) const {
-    const const_iterator at =
-        std::lower_bound(m_ranges.begin(), m_ranges.end(), v,
-                         [](const range<T>& e, const T& value) { return e.last < value; });
-    return at != m_ranges.end() && at->first <= v;
+    std::size_t n = m_ranges.size();
+    if (n == 0) return false;
+    // The first range that ends at or after v. Written without a branch
+    // on the comparison, which random probes could not predict: the step
+    // becomes a conditional move.
+    const_iterator base = m_ranges.begin();
+    while (n > 1) {
+      const std::size_t half = n / 2;
+      base = base[half].last < v ? base + half : base;
+      n -= half;
+    }
+    if (base->last < v) ++base;
+    return base != m_ranges.end() && base->first <= v;
   }
 
   // The ranges in ascending order; read only.

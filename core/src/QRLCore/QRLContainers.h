@@ -183,11 +183,12 @@ class compressed_set {
   // abort() (by default the process ends; under a handler that returns, the
   // set is left unchanged). Values read from outside must be checked first.
   //
-  // Growth at either end (a range wholly after the last with a gap, as a
+  // Growth at the back (a range wholly after the last with a gap, as a
   // written set reads back, or one that extends the last range) takes no
   // search and moves no range. Otherwise two binary searches, one erase of
-  // the swallowed span and at most one insertion: O(log n + moved tail).
-  // Ranges arriving in descending order therefore cost O(n) moves each.
+  // the swallowed span and at most one insertion: O(log n + moved tail). A
+  // range before the first moves every range, so ranges arriving in
+  // descending order cost O(n) moves each, O(n^2) in all.
   void insert(const range<T>& r) {
     const T kMax = std::numeric_limits<T>::max();
     // Refuses what could not be widened by one on either side, and an

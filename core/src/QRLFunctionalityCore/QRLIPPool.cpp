@@ -217,8 +217,8 @@ int QRLAllocateIPParams::Reader::operator()(const QRLMessageIterator& it,
   if (readPresentGUID(it, p.id, kElemId) != 0) return -1;
   if (readPresentGUID(it, p.id2182, kId2182) != 0) return -1;
   if (GUIDSetReader(kIds2183, false)(it, p.ids2183) != 0) return -1;
-  const QRLReaderListT<int, QRLReaderListDataT<StringReader> > addresses(kElemIP, false);
-  if (addresses(it, p.addresses) != 0) return -1;
+  const QRLReaderListT<int, QRLReaderListDataT<StringReader> > items(kElemIP, false);
+  if (items(it, p.addresses) != 0) return -1;
   it.getValueLongLong(p.number1004, kNumber1004);
   it.getValue(p.number1259, kElemCount);
   return 0;

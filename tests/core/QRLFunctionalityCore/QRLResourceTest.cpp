@@ -262,10 +262,12 @@ TEST(PoolResourcePair, PlainMembersComeBackWithTheirFactoryKind) {
   QRL::QRLPoolResourcePair back;
   ASSERT_EQ(0, QRL::QRLPoolResourcePair::Reader()(m.it(), back));
   ASSERT_TRUE(back.resource && back.pool);
-  EXPECT_EQ(typeid(QRL::QRLResource), typeid(*back.resource));
-  EXPECT_EQ(0, back.resource->kind);
-  EXPECT_EQ(typeid(QRL::QRLResourcePool), typeid(*back.pool));
-  EXPECT_EQ(1, back.pool->kind);
+  const QRL::QRLResource& resource = *back.resource;
+  EXPECT_EQ(typeid(QRL::QRLResource), typeid(resource));
+  EXPECT_EQ(0, resource.kind);
+  const QRL::QRLResourcePool& pool = *back.pool;
+  EXPECT_EQ(typeid(QRL::QRLResourcePool), typeid(pool));
+  EXPECT_EQ(1, pool.kind);
 }
 
 TEST(PoolResourcePair, MissingOrUnknownMembersLeaveThePointersAndNeverFail) {

@@ -13,9 +13,6 @@ namespace {
 constexpr int kNumber1004 = 1004;     // a 64-bit number the pool service gives meaning to
 constexpr int kNumber1059 = 1059;     // a 64-bit number of a pool's use
 constexpr int kNameserver = 1281;     // item of the name server list
-constexpr int kRangeFirst = 1597;     // first address of a range
-constexpr int kRange = 1662;          // item of the range list
-constexpr int kRangeLast = 1663;      // last address of a range
 constexpr int kDisabled = 1705;       // the pool is disabled, as int 0 or 1
 constexpr int kNameservers = 1708;    // the name server list
 constexpr int kMask = 1784;           // a netmask: prefix length, IPv4 netmask, or netmask text
@@ -82,17 +79,17 @@ QRLIPRange& QRLIPRange::operator=(const QRLIPRange&) = default;
 QRLIPRange::~QRLIPRange() = default;
 
 int QRLIPRange::Reader::operator()(const QRLMessageIterator& it, QRLIPRange& r) const {
-  if (it.getObject(r.first, QRLIPReader(), kRangeFirst) != 0) return -1;
-  it.getObject(r.last, QRLIPReader(), kRangeLast);
+  if (it.getObject(r.first, QRLIPReader(), kElemRangeFirst) != 0) return -1;
+  it.getObject(r.last, QRLIPReader(), kElemRangeLast);
   it.getObject(r.mask, MaskReader(), kMask);
   return r.last.isAny() && r.mask == 0 ? -1 : 0;
 }
 
 int QRLIPRange::Writer::operator()(QRLMessageIterator& it, const QRLIPRange& r) const {
-  it.putObject(r.first, QRLIPPrettyWriter(), kRangeFirst);
+  it.putObject(r.first, QRLIPPrettyWriter(), kElemRangeFirst);
   if (r.mask == 0) {
     if (r.last.isAny()) return -1;
-    it.putObject(r.last, QRLIPPrettyWriter(), kRangeLast);
+    it.putObject(r.last, QRLIPPrettyWriter(), kElemRangeLast);
   } else if (r.mask <= kMaxPrefix) {
     it.putValue(static_cast<int>(r.mask), kMask);
   } else {
@@ -165,7 +162,7 @@ int QRLIPPool::Reader::operator()(const QRLMessageIterator& it, QRLIPPool& p) co
     return -1;
   }
   if (it.seekPresence(kRanges) == 0) {
-    const QRLReaderListT<int, QRLReaderListDataT<QRLIPRange::Reader> > items(kRange, false);
+    const QRLReaderListT<int, QRLReaderListDataT<QRLIPRange::Reader> > items(kElemRange, false);
     if (it.getObject(p.ranges.value(), items, kRanges) != 0) return -1;
     p.ranges.setIsSet(true);
   }
@@ -190,7 +187,8 @@ int QRLIPPool::Writer::operator()(QRLMessageIterator& it, const QRLIPPool& p) co
   // A range that cannot be written leaves a pool that would not read back:
   // that is a failure, not a shorter pool.
   if (p.ranges.isSet() &&
-      it.putObject(p.ranges.get(), makeListWriter(QRLIPRange::Writer(), kRange), kRanges) != 0) {
+      it.putObject(p.ranges.get(), makeListWriter(QRLIPRange::Writer(), kElemRange), kRanges) !=
+          0) {
     return -1;
   }
   if (p.ids2161.isSet()) {

@@ -12,9 +12,8 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kRange = 1662;       // a range of a pool: first and last value
-constexpr int kRangeFirst = 1597;  // lowest value of a range
-constexpr int kRangeLast = 1663;   // highest value of a range
+constexpr int kPairPool = 1974;      // the pool of a pair
+constexpr int kPairResource = 1665;  // the resource of a pair
 
 // Kind names, as the message form spells them.
 const std::pair<const char*, int> kKindRows[] = {{"resource_ip", 1}, {"", 0}};
@@ -39,7 +38,8 @@ struct ElementParser {
 
   // Looked up once; a first use from several threads at once is safe.
   static const Names& names() {
-    static const Names n = {QRLDefaultMap::findElemID(kElemIP), QRLDefaultMap::findElemID(kRange)};
+    static const Names n = {QRLDefaultMap::findElemID(kElemIP),
+                            QRLDefaultMap::findElemID(kElemRange)};
     return n;
   }
 
@@ -55,8 +55,8 @@ struct ElementParser {
     if (name == known.range) {
       T first = T();
       T last = T();
-      if (it.getObject(first, ValueReader(), kRangeFirst) != 0) return -1;
-      if (it.getObject(last, ValueReader(), kRangeLast) != 0) return -1;
+      if (it.getObject(first, ValueReader(), kElemRangeFirst) != 0) return -1;
+      if (it.getObject(last, ValueReader(), kElemRangeLast) != 0) return -1;
       if (first > last || !isStorable(first) || !isStorable(last)) return -1;
       values.insert(range<T>(first, last));
       return 0;
@@ -70,8 +70,8 @@ template <class ValueWriter>
 struct RangeWriter : QRLWriterBase {
   template <class T>
   int operator()(QRLMessageIterator& it, const range<T>& r) const {
-    const QRLWriterIDT<int, ValueWriter, int> first(ValueWriter(), kRangeFirst);
-    const QRLWriterIDT<int, ValueWriter, int> last(ValueWriter(), kRangeLast);
+    const QRLWriterIDT<int, ValueWriter, int> first(ValueWriter(), kElemRangeFirst);
+    const QRLWriterIDT<int, ValueWriter, int> last(ValueWriter(), kElemRangeLast);
     if (first(it, r.first) != 0) return -1;
     return last(it, r.last);
   }
@@ -194,7 +194,7 @@ int QRLRangedPool<T, Reserved, ValueReader, ValueWriter, NSId, TypeId>::Writer::
   }
   const QRLWriterIDT<int, ValueWriter, int> single(ValueWriter(), kElemIP);
   const QRLWriterIDT<int, RangeWriter<ValueWriter>, int> several(RangeWriter<ValueWriter>(),
-                                                                 kRange);
+                                                                 kElemRange);
   for (const range<T>& r : p.values) {
     if (r.first == r.last) {
       single(it, r.first);
@@ -209,13 +209,6 @@ template struct QRLRangedPool<unsigned int, 0, QRLIPReader, QRLIPWriter, 281, 25
 
 // ---------------------------------------------------------------------------
 // QRLPoolResourcePair
-
-namespace {
-
-constexpr int kPairPool = 1974;      // the pool of a pair
-constexpr int kPairResource = 1665;  // the resource of a pair
-
-}  // namespace
 
 QRLPoolResourcePair::QRLPoolResourcePair() : pool(), resource() {}
 

@@ -13,11 +13,16 @@
 // image in a mapped file, a copied buffer) checks isTerminated() first and
 // treats false as a damaged image.
 
+#include <QRLCommon/QRLLog.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace QRL {
 
@@ -133,6 +138,174 @@ struct QRLWriterLimitedLengthString : QRLWriterBase {
     const int length = static_cast<int>(std::char_traits<char>::length(text));
     return it.putValue(text, length, 0) == 0 ? 0 : -1;
   }
+};
+
+}  // namespace QRL
+
+// ---------------------------------------------------------------------------
+// Sets of unsigned integers as ranges
+//
+// Unlike the types above, these own heap memory and are not shared between
+// processes.
+
+namespace QRL {
+
+// The closed interval [first, last]: both ends belong to it, and a single
+// value v is (v, v).
+template <class T>
+struct range {
+  T first;
+  T last;
+
+  range() : first(), last() {}
+  range(const T& lowest, const T& highest) : first(lowest), last(highest) {}
+};
+
+// A set of unsigned integers kept as ascending, disjoint, non-touching
+// closed ranges: between two neighbours a and b lies at least one
+// non-member (a.last + 1 < b.first), so a block of consecutive values, such
+// as a run of IPv4 addresses, costs one entry and every set has exactly one
+// representation. 0 and the largest value are never members.
+//
+// The ranges lie in one sequence (Seq<range<T>, Alloc>, a std::vector in
+// the library). Values are only ever added; there is no removal. Not
+// thread-safe: a set shared between threads needs the caller's lock for
+// every insert.
+template <class T, template <class, class> class Seq = std::vector,
+          class Alloc = std::allocator<range<T> > >
+class compressed_set {
+  static_assert(std::is_unsigned<T>::value, "members are unsigned integers");
+
+ public:
+  typedef range<T> value_type;
+  typedef Seq<range<T>, Alloc> sequence_type;
+  typedef typename sequence_type::const_iterator const_iterator;
+
+  compressed_set() : m_ranges() {}
+  compressed_set(const compressed_set&) = default;
+  compressed_set& operator=(const compressed_set&) = default;
+  ~compressed_set() = default;
+
+  // Adds every value of r. r must satisfy 0 < r.first <= r.last < the
+  // largest value; any other range is a caller's fault, reported through
+  // abort() (by default the process ends; under a handler that returns, the
+  // set is left unchanged). Values read from outside must be checked first.
+  //
+  // Growth at the back (a range wholly after the last with a gap, as a
+  // written set reads back, or one that extends the last range) takes no
+  // search and moves no range. Otherwise two binary searches, one erase of
+  // the swallowed span and at most one insertion: O(log n + moved tail). A
+  // range before the first moves every range, so ranges arriving in
+  // descending order cost O(n) moves each, O(n^2) in all.
+  void insert(const range<T>& r) {
+    const T kMax = std::numeric_limits<T>::max();
+    // Refuses what could not be widened by one on either side, and an
+    // inverted range, which would be stored as it came and break the order
+    // every later insert relies on.
+    if (r.first == T() || r.last == kMax || r.first > r.last) {
+      QRL::abort("QRLFunctionalityCore", __FILE__, kInsertPreconditionLine, kInsertFunction,
+                 kInsertFunction);
+      return;
+    }
+    const T below = r.first - 1;  // the neighbour that would touch from the left
+    const T above = r.last + 1;   // the neighbour that would touch from the right
+
+    if (m_ranges.empty()) {
+      m_ranges.push_back(r);
+      return;
+    }
+    // Front: wholly before the first range with a gap, or the first range
+    // grows downwards and the general steps finish the merge.
+    range<T>& front = m_ranges.front();
+    if (front.first > r.first) {
+      if (front.first > above) {
+        m_ranges.insert(m_ranges.begin(), r);
+        return;
+      }
+      front.first = r.first;
+      // Grown over all of r: the general steps would change nothing more.
+      if (front.last >= r.last) return;
+    }
+    // Back: wholly after the last range with a gap, or the last range grows
+    // upwards.
+    range<T>& back = m_ranges.back();
+    if (back.last < r.last) {
+      if (back.last < below) {
+        m_ranges.push_back(r);
+        return;
+      }
+      back.last = r.last;
+      if (back.first <= r.first) return;  // likewise
+    }
+
+    // lo: the first range that does not lie before r with a gap (one exists
+    // after the shortcuts); hi: the first range that ends after r.
+    typedef typename sequence_type::iterator iterator;
+    iterator lo = std::lower_bound(m_ranges.begin(), m_ranges.end(), below,
+                                   [](const range<T>& e, const T& v) { return e.last < v; });
+    iterator hi = std::upper_bound(m_ranges.begin(), m_ranges.end(), r.last,
+                                   [](const T& v, const range<T>& e) { return v < e.last; });
+    if (lo == hi && lo->first <= r.first && lo->last >= r.last) return;  // already covered
+
+    bool needInsert = true;
+    bool mergedLeft = false;
+    // lo overlaps or touches r from the left: lo stands for the new range.
+    if (lo->first <= below && below <= lo->last) {
+      lo->last = r.last;
+      needInsert = false;
+      mergedLeft = true;
+    }
+    // hi overlaps or touches r from the right.
+    if (hi != m_ranges.end() && hi->first <= above && above <= hi->last) {
+      if (needInsert) {
+        hi->first = r.first;  // hi grows downwards and stands for r
+        needInsert = false;
+      } else {
+        lo->last = hi->last;  // hi is absorbed into lo
+        ++hi;
+      }
+    }
+    if (mergedLeft) ++lo;
+    // What lies between now lies wholly inside the new range.
+    const iterator pos = m_ranges.erase(lo, hi);
+    if (needInsert) m_ranges.insert(pos, r);
+  }
+
+  // True when v is a member: one binary search, no allocation. Never for 0
+  // or the largest value.
+  bool contains(const T& v) const {
+    std::size_t n = m_ranges.size();
+    if (n == 0) return false;
+    // The first range that ends at or after v. Written without a branch
+    // on the comparison, which random probes could not predict: the step
+    // becomes a conditional move.
+    const_iterator base = m_ranges.begin();
+    while (n > 1) {
+      const std::size_t half = n / 2;
+      base = base[half].last < v ? base + half : base;
+      n -= half;
+    }
+    if (base->last < v) ++base;
+    return base != m_ranges.end() && base->first <= v;
+  }
+
+  // The ranges in ascending order; read only.
+  const_iterator begin() const { return m_ranges.begin(); }
+  const_iterator end() const { return m_ranges.end(); }
+  // The number of ranges, not of values.
+  std::size_t size() const { return m_ranges.size(); }
+  bool empty() const { return m_ranges.empty(); }
+
+ private:
+  // The place under which the agent's logs have always filed a refused
+  // range; fixed so that filters on the log keep matching it whatever the
+  // compiler makes of line numbers and function names.
+  static constexpr int kInsertPreconditionLine = 570;  // stable report code
+  static constexpr const char* kInsertFunction =
+      "QRL::compressed_set<unsigned int,class std::vector,class std::allocator<struct "
+      "QRL::range<unsigned int> > >::insert";
+
+  sequence_type m_ranges;
 };
 
 }  // namespace QRL

@@ -19,6 +19,7 @@
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
+#include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <cxxabi.h>
 
@@ -78,8 +79,8 @@ inline const RegistryRow kRegistries[] = {
     {7, "QRLMigratorCloneOptions", false},
     {8, "QRLPackage", false},
     {8, "QRLPackageListModificationData", false},
-    {8, "QRLResource", false},
-    {8, "QRLResourcePool", false},
+    {8, "QRLResource", true},
+    {8, "QRLResourcePool", true},
 };
 
 inline const RegistrationRow kRegistrations[] = {
@@ -138,11 +139,11 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLPackage", 302, 230, "QRLPackageRpm", false, false},
     {"QRLPackage", 302, 273, "QRLPackageDeb", false, false},
     {"QRLPackageListModificationData", 0, 50, "QRLPackageListModificationData", true, false},
-    {"QRLResource", 281, 129, "QRLResource", true, false},
-    {"QRLResource", 281, 251, "QRLRangedResource<unsigned int,1,0,1262,281,251>", false, false},
-    {"QRLResourcePool", 281, 249, "QRLResourcePool", true, false},
+    {"QRLResource", 281, 129, "QRLResource", true, true},
+    {"QRLResource", 281, 251, "QRLRangedResource<unsigned int,1,0,1262,281,251>", false, true},
+    {"QRLResourcePool", 281, 249, "QRLResourcePool", true, true},
     {"QRLResourcePool", 281, 250, "QRLRangedPool<unsigned int,0,QRLIPReader,QRLIPWriter,281,250>",
-     false, false},
+     false, true},
 };
 
 // One registration as the registry holds it.
@@ -220,6 +221,8 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLRestoreOptions", &registrySnapshot<QRL::QRLRestoreOptions>},
       {"QRLSelectiveRestoreOptions", &registrySnapshot<QRL::QRLSelectiveRestoreOptions>},
       {"QRLSchedulerTrigger", &registrySnapshot<QRL::QRLSchedulerTrigger>},
+      {"QRLResource", &registrySnapshot<QRL::QRLResource>},
+      {"QRLResourcePool", &registrySnapshot<QRL::QRLResourcePool>},
   };
 }
 

@@ -36,7 +36,6 @@ constexpr int kElemOption1139 = 1139;  // inside 1138: option 0x20 rather than 0
 constexpr int kElemOption1170 = 1170;
 constexpr int kElemOption1174 = 1174;
 constexpr int kElemValue1176 = 1176;
-constexpr int kElemPath = 1156;
 constexpr int kElemContent = 1328;  // the bytes of a file piece
 
 // The elements of the file-type mask bits, in the order the mask functors

@@ -22,10 +22,10 @@ constexpr int kWriteFailed = 1;
 int QRLInfrastructureFolderAttributes::Reader::operator()(
     const QRLMessageIterator& it, QRLInfrastructureFolderAttributes& a) const {
   if (it.getValue(a.name, kElemName) != 0) return -1;
-  int type = 0;
-  if (it.getValue(type, kElemType) != 0) return -1;
-  if (type < kMinType || type > kMaxType) return -1;
-  a.type = type;
+  int read = 0;
+  if (it.getValue(read, kElemType) != 0) return -1;
+  if (read < kMinType || read > kMaxType) return -1;
+  a.type = read;
   if (it.seek(kElemDescription) != 0) return 0;
   std::string text;
   const int result = it.getValue(text, 0);

@@ -13,7 +13,6 @@ namespace QRL {
 namespace {
 
 // Element ids of the configuration message.
-constexpr int kOwnSection = 1044;
 constexpr int kSection = 1021;
 constexpr int kServerGroup = 1875;
 constexpr int kMaster = 1680;
@@ -189,14 +188,14 @@ int QRLConfiguration::walk(std::initializer_list<int> path) const {
 }
 
 int QRLConfiguration::getEID(QRLEID& eid) const {
-  if (walk({kElemData, kOwnSection, kSection}) != 0) {
+  if (walk({kElemData, kElemSection, kSection}) != 0) {
     return -1;
   }
   return m_iterator->getObject(eid, kElemId) == 0 ? 0 : -1;
 }
 
 int QRLConfiguration::setEID(const QRLEID& eid) {
-  if (walk({kElemData, kOwnSection, kSection}) != 0) {
+  if (walk({kElemData, kElemSection, kSection}) != 0) {
     return -1;
   }
   return m_iterator->putObject(eid, kElemId);

@@ -11,7 +11,6 @@ namespace {
 constexpr int kCritical = 1921;
 constexpr int kBeforeCount = 1923;
 constexpr int kAfterCount = 1924;
-constexpr int kOffset = 1087;
 constexpr int kSortKey = 1926;
 constexpr int kReverseOrder = 1927;
 
@@ -80,7 +79,7 @@ int QRLDirVlvControl::Reader::operator()(const QRLMessageIterator& it, QRLDirVlv
   }
   if (it.getValue(c.beforeCount, kBeforeCount) != 0) return -1;
   if (it.getValue(c.afterCount, kAfterCount) != 0) return -1;
-  if (it.getValue(c.offset, kOffset) != 0) return -1;
+  if (it.getValue(c.offset, kElemOffset) != 0) return -1;
   if (it.getValue(c.contentCount, kElemCount) != 0) return -1;
   return 0;
 }
@@ -91,7 +90,7 @@ int QRLDirVlvControl::Writer::operator()(QRLMessageIterator& it, const QRLDirVlv
   }
   it.putValue(c.beforeCount, kBeforeCount);
   it.putValue(c.afterCount, kAfterCount);
-  it.putValue(c.offset, kOffset);
+  it.putValue(c.offset, kElemOffset);
   it.putValue(c.contentCount, kElemCount);
   return 0;
 }

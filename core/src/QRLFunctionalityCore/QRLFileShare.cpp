@@ -9,7 +9,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kPath = 1156;
 constexpr int kText2247 = 2247;
 constexpr int kInt1192 = 1192;
 constexpr int kLong1845 = 1845;
@@ -90,7 +89,7 @@ QRLFileShare::~QRLFileShare() = default;
 int QRLFileShare::Reader::operator()(const QRLMessageIterator& it, QRLFileShare& s) const {
   readField(it, s.id, kElemId);
   readField(it, s.name, kElemName, Text::plain);
-  readField(it, s.path, kPath, Text::base64);
+  readField(it, s.path, kElemPath, Text::base64);
   readField(it, s.description, kElemDescription, Text::base64);
   readField(it, s.text2247, kText2247, Text::base64);
   readField(it, s.password, kElemSecret, Text::base64);
@@ -103,7 +102,7 @@ int QRLFileShare::Reader::operator()(const QRLMessageIterator& it, QRLFileShare&
 
 int QRLFileShare::Writer::operator()(QRLMessageIterator& it, const QRLFileShare& s) const {
   if (putField(it, s.id, kElemId) != 0 || putField(it, s.name, kElemName, Text::plain) != 0 ||
-      putField(it, s.path, kPath, Text::base64) != 0 ||
+      putField(it, s.path, kElemPath, Text::base64) != 0 ||
       putField(it, s.description, kElemDescription, Text::base64) != 0 ||
       putField(it, s.text2247, kText2247, Text::base64) != 0 ||
       putField(it, s.password, kElemSecret, Text::base64) != 0 ||

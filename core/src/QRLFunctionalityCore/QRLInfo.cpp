@@ -10,10 +10,8 @@ namespace QRL {
 
 namespace {
 
-const int kInfoId = 1134;
 const int kTextId = 1224;
 const int kTranslateId = 1912;
-const int kParameterId = 1017;
 
 // A message and an iterator on it, both released on every way out.
 struct OwnedMessage {
@@ -161,7 +159,7 @@ int QRLInfo::serializeToString(std::string& out) const {
   if (m.msg->create(nullptr) != 0) return -11;
   m.it = m.msg->newIterator();
   if (m.it == nullptr) return -13;
-  if (m.it->putObject(*this, kInfoId) != 0) return -13;
+  if (m.it->putObject(*this, kElemInfo) != 0) return -13;
   char* text = m.msg->toText(nullptr, std::string(), QRL_MESSAGE_VERSION);
   if (text == nullptr) return -13;
   out.assign(text);
@@ -180,7 +178,7 @@ int QRLInfo::deserializeFromString(const char* text) {
   if (m.it == nullptr) return -13;
   // Read into a fresh info so that a failure leaves this one as it was.
   QRLInfo fresh;
-  if (m.it->getObject(fresh, kInfoId) != 0) return -5;
+  if (m.it->getObject(fresh, kElemInfo) != 0) return -5;
   swap(fresh);
   return 0;
 }
@@ -190,7 +188,7 @@ int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) con
   if (it.getValue(info.name, kElemName) != 0) return -1;
   info.translate = it.seekPresence(kTranslateId) == 0;
   info.parameters.clear();
-  if (it.firstChild(kParameterId) != 0) return 0;
+  if (it.firstChild(kElemParameter) != 0) return 0;
   int result = 0;
   if (depth >= MAX_PARAMETER_DEPTH) {
     // Each level costs a frame of this reader: refuse before the stack
@@ -208,7 +206,7 @@ int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) con
       }
       std::string key = p.name;
       info.parameters.emplace(std::move(key), std::move(p));
-    } while (it.nextSibling(kParameterId) == 0);
+    } while (it.nextSibling(kElemParameter) == 0);
   }
   it.seekUp();
   return result;
@@ -225,7 +223,7 @@ int QRLInfo::Writer::operator()(QRLMessageIterator& it, const QRLInfo& info) con
   }
   // Parameters are plain items: no namespace or type of their own.
   for (Parameters::const_iterator i = info.parameters.begin(); i != info.parameters.end(); ++i) {
-    if (it.newChild(kParameterId) != 0) return 1;
+    if (it.newChild(kElemParameter) != 0) return 1;
     result = (*this)(it, i->second);
     it.seekUp();
     if (result != 0) return 1;

@@ -37,7 +37,6 @@ constexpr int kDesktopActionItem = 2204;
 
 constexpr int kSectionId = 2217;
 constexpr int kSectionText = 2220;
-constexpr int kSectionRow = 1739;
 constexpr int kSectionColumn = 2212;
 
 constexpr int kScreenId = 2217;
@@ -225,7 +224,7 @@ int QRLDashboardSection::Reader::operator()(const QRLMessageIterator& it,
                                             QRLDashboardSection& s) const {
   if (it.getValue(s.id, kSectionId) != 0) return -1;
   if (it.getValue(s.text, kSectionText) != 0) return -1;
-  if (it.getValue(s.row, kSectionRow) != 0) return -1;
+  if (it.getValue(s.row, kElemRow) != 0) return -1;
   if (it.getValue(s.column, kSectionColumn) != 0) return -1;
   return 0;
 }
@@ -234,7 +233,7 @@ int QRLDashboardSection::Writer::operator()(QRLMessageIterator& it,
                                             const QRLDashboardSection& s) const {
   if (it.putValue(s.id, kSectionId) != 0) return -1;
   if (it.putValue(s.text, kSectionText) != 0) return -1;
-  if (it.putValue(s.row, kSectionRow) != 0) return -1;
+  if (it.putValue(s.row, kElemRow) != 0) return -1;
   if (it.putValue(s.column, kSectionColumn) != 0) return -1;
   return 0;
 }

@@ -9,7 +9,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kDescription = 1496;
 constexpr int kTaskItem = 1999;
 constexpr int kRoleItem = 1859;
 constexpr int kRole = 1859;
@@ -62,13 +61,13 @@ QRLTask::~QRLTask() = default;
 
 int QRLTask::Reader::operator()(const QRLMessageIterator& it, QRLTask& t) const {
   readNames(it, t.tasks, kTaskItem);
-  it.getValueBase64(t.description, kDescription);
+  it.getValueBase64(t.description, kElemDescription);
   return it.getValue(t.name, kElemName);
 }
 
 int QRLTask::Writer::operator()(QRLMessageIterator& it, const QRLTask& t) const {
   writeNames(it, t.tasks, kTaskItem);
-  if (!t.description.empty()) it.putValueBase64(t.description, kDescription);
+  if (!t.description.empty()) it.putValueBase64(t.description, kElemDescription);
   if (t.name.empty()) return 0;
   return it.putValue(t.name, kElemName);
 }

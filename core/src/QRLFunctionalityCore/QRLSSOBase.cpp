@@ -10,8 +10,6 @@ namespace {
 
 // Element ids.
 constexpr int kText1012 = 1012;
-constexpr int kVersion = 1223;
-constexpr int kFlag1856 = 1856;
 constexpr int kText2137 = 2137;
 constexpr int kText2138 = 2138;
 constexpr int kText2139 = 2139;
@@ -49,8 +47,8 @@ QRLSSOServerConfig::~QRLSSOServerConfig() = default;
 
 int QRLSSOServerConfig::Reader::operator()(const QRLMessageIterator& it,
                                            QRLSSOServerConfig& c) const {
-  c.flag1856 = it.seekPresence(kFlag1856) == 0;
-  if (it.getValue(c.text1012, kText1012) != 0 || it.getValue(c.version, kVersion) != 0) {
+  c.flag1856 = it.seekPresence(kElemFlag1856) == 0;
+  if (it.getValue(c.text1012, kText1012) != 0 || it.getValue(c.version, kElemVersion) != 0) {
     return missingParameters(kServerReaderLine, kServerReaderFunction);
   }
   return 0;
@@ -59,8 +57,8 @@ int QRLSSOServerConfig::Reader::operator()(const QRLMessageIterator& it,
 int QRLSSOServerConfig::Writer::operator()(QRLMessageIterator& it,
                                            const QRLSSOServerConfig& c) const {
   it.putValue(c.text1012, kText1012);
-  it.putValue(c.version, kVersion);
-  if (c.flag1856) it.putChild(kFlag1856);
+  it.putValue(c.version, kElemVersion);
+  if (c.flag1856) it.putChild(kElemFlag1856);
   return 0;
 }
 
@@ -87,10 +85,10 @@ QRLSSOServiceProviderConfig::~QRLSSOServiceProviderConfig() = default;
 
 int QRLSSOServiceProviderConfig::Reader::operator()(const QRLMessageIterator& it,
                                                     QRLSSOServiceProviderConfig& c) const {
-  c.flag1856 = it.seekPresence(kFlag1856) == 0;
+  c.flag1856 = it.seekPresence(kElemFlag1856) == 0;
   it.getValueBase64(c.data2140, kData2140);
   it.getValue(c.text2141, kText2141);
-  it.getValue(c.version, kVersion);
+  it.getValue(c.version, kElemVersion);
   if (it.getValue(c.name, kElemName) != 0 || it.getValue(c.text2137, kText2137) != 0 ||
       it.getValue(c.text2138, kText2138) != 0 || it.getValue(c.text2139, kText2139) != 0 ||
       it.getValue(c.text2142, kText2142) != 0 || it.getValue(c.text2143, kText2143) != 0 ||
@@ -103,7 +101,7 @@ int QRLSSOServiceProviderConfig::Reader::operator()(const QRLMessageIterator& it
 int QRLSSOServiceProviderConfig::Writer::operator()(QRLMessageIterator& it,
                                                     const QRLSSOServiceProviderConfig& c) const {
   it.putValue(c.name, kElemName);
-  if (c.flag1856) it.putChild(kFlag1856);
+  if (c.flag1856) it.putChild(kElemFlag1856);
   it.putValue(c.text2137, kText2137);
   it.putValue(c.text2138, kText2138);
   it.putValue(c.text2139, kText2139);
@@ -112,7 +110,7 @@ int QRLSSOServiceProviderConfig::Writer::operator()(QRLMessageIterator& it,
   it.putValue(c.text2142, kText2142);
   it.putValue(c.text2143, kText2143);
   it.putValueBase64(c.data2144, kData2144);
-  if (!c.version.empty()) it.putValue(c.version, kVersion);
+  if (!c.version.empty()) it.putValue(c.version, kElemVersion);
   return 0;
 }
 

@@ -19,7 +19,6 @@ constexpr int kTime1799 = 1799;
 constexpr int kValue1320 = 1320;
 constexpr int kMinorVersion = 1221;
 constexpr int kToken = 1944;
-constexpr int kAddress = 1262;
 constexpr int kValueName = 1240;
 
 constexpr char kVersionPrefix[] = "0.";
@@ -115,7 +114,7 @@ int QRLSession::Reader::operator()(const QRLMessageIterator& it, QRLSession& s) 
 
   // A session without a usable token or address is still a session.
   it.getObject(s.token, kToken);
-  it.getObject(s.address, QRLIPReader(), kAddress);
+  it.getObject(s.address, QRLIPReader(), kElemIPAddress);
   if (!skipData) it.getObject(s.getSessionData(), QRLSessionDataReader(), 0);
   return 0;
 }
@@ -130,7 +129,7 @@ int QRLSession::Writer::operator()(QRLMessageIterator& it, const QRLSession& s) 
   if (s.value1320 != -1) it.putValue(s.value1320, kValue1320);
   it.putValue(kVersionPrefix + intToStr(s.minorVersion), kMinorVersion);
   it.putObject(s.token, kToken);
-  if (!s.address.isAny()) it.putObject(s.address, QRLIPWriter(), kAddress);
+  if (!s.address.isAny()) it.putObject(s.address, QRLIPWriter(), kElemIPAddress);
   if (!skipData) it.putObject(s.getSessionData(), QRLSessionDataWriter(), 0);
   return 0;
 }

@@ -6,7 +6,7 @@
 // block (whole-message form only) followed by the nodes in pre-order.
 
 #include <QRLMessage/QRLMsg.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <climits>
@@ -371,8 +371,7 @@ void binaryWrite(const Node* node, const Header* header, char* out, std::size_t 
   putLE(s, static_cast<std::uint32_t>(QRL_MESSAGE_VERSION), 4);
   putLE(s, payload, 4);
   putPayload(s, node, header);
-  const uLong crc = crc32(0L, base, static_cast<uInt>(kBinaryHeadSize + payload));
-  putLE(s, crc, 4);
+  putLE(s, libdeflate_crc32(0, base, kBinaryHeadSize + payload), 4);
 }
 
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
@@ -385,7 +384,7 @@ bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   const std::size_t payload = le32(data + 12);
   if (payload != size - kBinaryHeadSize - kBinaryTailSize) return false;
   const std::size_t covered = kBinaryHeadSize + payload;
-  if (crc32(0L, data, static_cast<uInt>(covered)) != le32(data + covered)) return false;
+  if (libdeflate_crc32(0, data, covered) != le32(data + covered)) return false;
 
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;

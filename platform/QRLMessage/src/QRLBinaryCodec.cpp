@@ -1,6 +1,7 @@
 // The binary form of messages and subtrees, and deep copies.
 //
-// Container (little-endian): "QRLB", container version (2 bytes), form flags
+// Container (little-endian): "QRLB", container version (2 bytes: 2, or 1
+// from builds that held binary values as Base64 text), form flags
 // (2 bytes), agent format version (4 bytes), payload length L (4 bytes), the
 // payload, and a CRC-32 over everything before it. The payload is the header
 // block (whole-message form only) followed by the nodes in pre-order.
@@ -37,6 +38,9 @@ enum : std::uint8_t {
   kBinStampNames = 1u << 4,
   kBinValue = 1u << 5,
   kBinChildren = 1u << 6,
+  // The value is bytes (read back as their Base64 text); container
+  // version 2 on, and only with kBinValue.
+  kBinBytes = 1u << 7,
 };
 
 // Output sinks: the dry pass counts, the second pass writes. The encoder is
@@ -104,6 +108,7 @@ bool putNode(S& s, const Node* n) {
     }
   }
   if (!n->value.empty()) f |= kBinValue;
+  if (!n->value.empty() && n->hasBinaryValue()) f |= kBinBytes;
   std::uint32_t children = 0;
   for (const Node* c = n->firstChild; c; c = c->next) ++children;
   if (children) f |= kBinChildren;
@@ -261,9 +266,10 @@ bool getHeader(In& in, Header& h) {
   return targetsValid(h.targets);
 }
 
-bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
+bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& children) {
   std::uint8_t f;
-  if (!in.u8(f) || (f & 0x80)) return false;
+  if (!in.u8(f)) return false;
+  if ((f & kBinBytes) && (!bytesKind || !(f & kBinValue))) return false;
   if ((f & kBinId) && (f & kBinName)) return false;
   if ((f & kBinStampIds) && (f & kBinStampNames)) return false;
   if ((f & kBinId) && !in.positive(n->id)) return false;
@@ -282,6 +288,7 @@ bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
       return false;
   }
   if ((f & kBinValue) && (!in.string(n->value, bytes) || n->value.empty())) return false;
+  if (f & kBinBytes) n->flags |= kBinaryValue;
   children = 0;
   // Each node takes at least one byte, so a larger count cannot be true.
   if ((f & kBinChildren) && (!in.varint32(children) || children == 0 || children > in.left()))
@@ -294,11 +301,11 @@ struct Frame {
   std::uint32_t left;
 };
 
-bool getTree(In& in, Tree& out) {
+bool getTree(In& in, Tree& out, bool bytesKind) {
   const std::size_t budget = decodeNodeBudget();
   std::size_t nodes = 1;
   std::uint32_t children;
-  if (!getNode(in, out.root, out.pool.bytes(), children)) return false;
+  if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;
   std::vector<Frame> stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
@@ -312,7 +319,7 @@ bool getTree(In& in, Tree& out) {
     if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
-    if (!getNode(in, c, out.pool.bytes(), children)) return false;
+    if (!getNode(in, c, out.pool.bytes(), bytesKind, children)) return false;
     if (children) stack.push_back({c, children});
   }
   return true;
@@ -377,7 +384,8 @@ void binaryWrite(const Node* node, const Header* header, char* out, std::size_t 
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   if (!data || size < kBinaryHeadSize + kBinaryTailSize || size > kMaxBinarySize) return false;
   if (std::memcmp(data, kMagic, 4) != 0) return false;
-  if (le16(data + 4) != kContainerVersion) return false;
+  const std::uint16_t version = le16(data + 4);
+  if (version < kOldestContainerVersion || version > kContainerVersion) return false;
   const std::uint16_t form = le16(data + 6);
   if (form != kFormHeader && form != kFormSubtree) return false;
   if (le32(data + 8) != static_cast<std::uint32_t>(QRL_MESSAGE_VERSION)) return false;
@@ -388,7 +396,7 @@ bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
 
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;
-  if (!getTree(in, out)) return false;
+  if (!getTree(in, out, version >= 2)) return false;
   return in.p == in.end;
 }
 

@@ -32,7 +32,10 @@ std::size_t decodeNodeBudget();
 // Binary container layout.
 constexpr std::size_t kBinaryHeadSize = 16;  // magic, versions, flags, length
 constexpr std::size_t kBinaryTailSize = 4;   // CRC-32
-constexpr std::uint16_t kContainerVersion = 1;
+// Version 2 carries binary values as bytes (node flag kBinBytes); the
+// decoder still reads version 1, where every value is text.
+constexpr std::uint16_t kContainerVersion = 2;
+constexpr std::uint16_t kOldestContainerVersion = 1;
 constexpr std::uint16_t kFormHeader = 1u << 0;   // whole message: header block present
 constexpr std::uint16_t kFormSubtree = 1u << 1;  // one subtree, no header
 

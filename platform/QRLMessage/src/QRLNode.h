@@ -44,6 +44,9 @@ enum NodeFlags : std::uint32_t {
   kHasStamp = 1u << 0,     // typeNs/typeId (or the stamp names) are set
   kStampByName = 1u << 1,  // the stamp is held as names in extra
   kHasName = 1u << 2,      // a name-only node; its name is in extra
+  // The value holds bytes (putValueBase64): its text, wherever one is
+  // read or written, is their Base64. Never set on an empty value.
+  kBinaryValue = 1u << 3,
 };
 
 // Rarely used parts of a node, kept out of line so nodes stay small.
@@ -248,6 +251,7 @@ struct Node {
   std::unique_ptr<NodeExtra> extra;
 
   bool hasName() const { return (flags & kHasName) != 0; }
+  bool hasBinaryValue() const { return (flags & kBinaryValue) != 0; }
   bool hasStamp() const { return (flags & kHasStamp) != 0; }
   const std::string& name() const;  // "" unless a name-only node
   NodeExtra& ensureExtra() {

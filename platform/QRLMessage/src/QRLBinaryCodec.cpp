@@ -301,12 +301,35 @@ struct Frame {
   std::uint32_t left;
 };
 
+// The decoder's open nodes: the first levels on the stack of the call, so
+// that the usual message needs no block for them; deeper trees go on.
+class FrameStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Frame& back() { return at(size_ - 1); }
+  void pop_back() { --size_; }
+  // Throws std::bad_alloc.
+  void push_back(const Frame& f) {
+    if (size_ >= kLocal) more_.resize(size_ + 1 - kLocal);
+    at(size_++) = f;
+  }
+
+ private:
+  static constexpr std::size_t kLocal = 32;
+  Frame& at(std::size_t i) { return i < kLocal ? local_[i] : more_[i - kLocal]; }
+
+  Frame local_[kLocal];
+  std::vector<Frame> more_;
+  std::size_t size_ = 0;
+};
+
 bool getTree(In& in, Tree& out, bool bytesKind) {
   const std::size_t budget = decodeNodeBudget();
   std::size_t nodes = 1;
   std::uint32_t children;
   if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;
-  std::vector<Frame> stack;
+  FrameStack stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -394,6 +417,11 @@ bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   const std::size_t covered = kBinaryHeadSize + payload;
   if (libdeflate_crc32(0, data, covered) != le32(data + covered)) return false;
 
+  // Blocks sized from the input, so that a message takes one block of
+  // nodes and one of values: a node takes some 16 bytes of payload, and a
+  // value's span at most twice its bytes.
+  out.pool.expect(payload / 16 + 1);
+  out.pool.bytes().expect(payload * 2);
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;
   if (!getTree(in, out, version >= 2)) return false;

@@ -46,6 +46,9 @@ constexpr std::uint16_t kFormSubtree = 1u << 1;  // one subtree, no header
 bool binarySize(const Node* node, const Header* header, std::size_t& size);
 // Writes exactly `size` bytes (as computed by binarySize for the same tree).
 void binaryWrite(const Node* node, const Header* header, char* out, std::size_t size);
+// The same encoding in one pass, into a malloc buffer (the caller's on
+// success); false as binarySize, or when memory runs out.
+bool binaryEncode(const Node* node, const Header* header, char** buffer, std::size_t& size);
 // Decodes either container form into out (a fresh tree): the node becomes
 // out.root; the header block, when present, becomes out.header.
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out);

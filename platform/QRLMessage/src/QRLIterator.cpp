@@ -50,6 +50,8 @@ int QRLMessageIterator::getValueBase64To(char* buffer, int capacity, int& length
   }
 }
 
+int QRLMessageIterator::curStampIds(int&, int&) const { return -1; }
+
 namespace {
 
 // --- searching -------------------------------------------------------------
@@ -285,6 +287,13 @@ std::string QRLBinaryIterator::curType() const {
   if ((cur_->flags & detail::kStampByName) && cur_->extra)
     return QRLDefaultMap::typeKey(cur_->extra->stampNs, cur_->extra->stampType);
   return QRLDefaultMap::typeKey(cur_->typeNs, cur_->typeId);
+}
+
+int QRLBinaryIterator::curStampIds(int& nsId, int& typeId) const {
+  if (!cur_ || !cur_->hasStamp() || (cur_->flags & detail::kStampByName)) return -1;
+  nsId = cur_->typeNs;
+  typeId = cur_->typeId;
+  return 0;
 }
 
 int QRLBinaryIterator::getOrigin(std::string& origin) const {

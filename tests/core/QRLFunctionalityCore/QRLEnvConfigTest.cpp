@@ -334,7 +334,8 @@ TEST(QRLEnvConfig, RegistryPicksTheVirtualConfigurationByItsStamp) {
   boost::shared_ptr<QRLEnvConfig> read;
   ASSERT_EQ(0, QRL::QRLReaderDerived<QRLEnvConfig>(false)(m.it(), read));
   ASSERT_TRUE(read);
-  EXPECT_EQ(typeid(QRLVEnvConfig), typeid(*read));
+  const QRLEnvConfig& readBack = *read;
+  EXPECT_EQ(typeid(QRLVEnvConfig), typeid(readBack));
   EXPECT_EQ("web", nameOf(*read));
   EXPECT_EQ(-1, read->getAgentVersion()) << "read as type 1";
 
@@ -344,7 +345,8 @@ TEST(QRLEnvConfig, RegistryPicksTheVirtualConfigurationByItsStamp) {
   EXPECT_EQ(-1, QRL::QRLReaderDerived<QRLEnvConfig>(false)(plain.it(), fallback));
   ASSERT_EQ(0, QRL::QRLReaderDerived<QRLEnvConfig>(true)(plain.it(), fallback));
   ASSERT_TRUE(fallback);
-  EXPECT_EQ(typeid(QRLEnvConfig), typeid(*fallback));
+  const QRLEnvConfig& plainBack = *fallback;
+  EXPECT_EQ(typeid(QRLEnvConfig), typeid(plainBack));
   EXPECT_EQ(40000, fallback->getAgentVersion());
 }
 

@@ -23,6 +23,7 @@ inline constexpr int kElemLogin = 1630;      // login: the user's authentication
 inline constexpr int kElemAddress = 1687;    // network address or host name
 inline constexpr int kElemPort = 1704;       // port number
 inline constexpr int kElemNames1737 = 1737;  // item of a principal's second name set
+inline constexpr int kElemEnvId = 1866;     // the environment a record is about (its environment id)
 inline constexpr int kElemSid = 1911;        // a security identifier
 inline constexpr int kElemAttribute = 1918;  // a directory attribute: item of an attribute list
 inline constexpr int kElemRealm = 1957;      // a realm, by its GUID

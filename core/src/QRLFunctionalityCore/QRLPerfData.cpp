@@ -283,6 +283,9 @@ int QRLMonitorData::Reader::operator()(const QRLMessageIterator& it, QRLMonitorD
         r |= it.getValue(instanceName, kElemName);
         if (r != 0) instanceName.clear();
         if (it.firstChild(kElemCounter) == 0) {
+          // The instance's counters, found once its first counter is read
+          // (an instance without counters adds nothing).
+          QRLPerfCounterMap* counters = nullptr;
           do {
             std::string counterName;
             r |= it.getValue(counterName, kElemName);
@@ -293,7 +296,11 @@ int QRLMonitorData::Reader::operator()(const QRLMessageIterator& it, QRLMonitorD
               // Without a readable "value_type" the mode stays 1.
               if (parameter) parameter->getValue(mode, "value_type");
             }
-            QRLPerfStat& stat = data.values[className][instanceName][counterName];
+            if (counters == nullptr) counters = &data.values[className][instanceName];
+            // Written records list counters in key order, so the end is the
+            // place of each new one and the insert takes constant time.
+            QRLPerfStat& stat =
+                counters->try_emplace(counters->end(), std::move(counterName))->second;
             r |= it.getObject(stat, QRLPerfStat::Reader(mode), kElemValue);
           } while (r == 0 && it.nextSibling(kElemCounter) == 0);
           it.seekUp();

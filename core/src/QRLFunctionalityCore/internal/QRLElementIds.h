@@ -35,6 +35,7 @@ inline constexpr int kElemNames1737 = 1737;  // item of a principal's second nam
 inline constexpr int kElemRow = 1739;        // a row: of a row set, or of a settings section
 inline constexpr int kElemStorage = 1828;    // a data-storage location record
 inline constexpr int kElemFlag1856 = 1856;   // a record's flag (empty element or int 0/1, per record)
+inline constexpr int kElemEnvId = 1866;     // the environment a record is about (its environment id)
 inline constexpr int kElemSid = 1911;        // a security identifier
 inline constexpr int kElemAttribute = 1918;  // a directory attribute: item of an attribute list
 inline constexpr int kElemRealm = 1957;      // a realm, by its GUID

@@ -129,6 +129,18 @@ TEST_F(ScheduleNextRunTest, DailyStepsWholeDaysSoItsLocalTimeMovesWithDaylightSa
           dailyTrigger(1521536400, kNoEnd, 1, false), 1522015200, 0, 1522054800}});
 }
 
+// A switch can carry a run's local time over midnight between the candidate
+// and the day it moves to; the weekday of that day counts.
+TEST_F(ScheduleNextRunTest, DailyWorkdaysAcrossASwitchNearMidnight) {
+  check({
+      {"00:15 CEST runs fall at 23:15 CET after October's switch: not on Sunday", "Europe/Berlin",
+       dailyTrigger(1540160100, kNoEnd, kNoInterval, true), 1540508400, 0, 1540851300},
+      {"23:30 CET runs fall at 00:30 CEST after March's switch: Monday is not skipped",
+       "Europe/Berlin", dailyTrigger(1521498600, kNoEnd, kNoInterval, true), 1521845100, 0,
+       1522017000},
+  });
+}
+
 TEST_F(ScheduleNextRunTest, Weekly) {
   const std::set<int> monday = {1};
   const std::int64_t mon4Jan2016 = 1451901600;  // Monday 4 January 2016 10:00

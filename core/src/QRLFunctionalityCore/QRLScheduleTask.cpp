@@ -78,6 +78,13 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// a - floorDiv(a, b) * b for b > 0, without the product (which can leave
+// the range for a near its limits).
+std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r < 0 ? r + b : r;
+}
+
 bool anyWithin(const std::set<int>& values, int low, int high) {
   const std::set<int>::const_iterator found = values.lower_bound(low);
   return found != values.end() && *found <= high;
@@ -157,12 +164,12 @@ std::int64_t weeklyRunDate(const QRLSchedulerWeekPattern& pattern, std::int64_t 
 // 1400..9999.
 int weeklyRunTime(const QRLSchedulerWeekPattern& pattern, std::int64_t now, std::int64_t start,
                   std::int64_t& t) {
-  const std::int64_t startDay = floorDiv(start, kDay);
-  const std::int64_t timeOfDay = start - startDay * kDay;
-  std::int64_t d = startDay;  // before the start, the start itself may be the first run
+  const std::int64_t timeOfDay = floorMod(start, kDay);
+  // Before the start, the start itself may be the first run.
+  std::int64_t d = floorDiv(start, kDay);
   if (now >= start) {
     d = floorDiv(now, kDay);
-    if (now - d * kDay >= timeOfDay) ++d;
+    if (floorMod(now, kDay) >= timeOfDay) ++d;
   }
   if (d < kFirstWeeklyDay || d > kLastWeeklyDay) return -1;
   const std::int64_t runDay = weeklyRunDate(pattern, d);

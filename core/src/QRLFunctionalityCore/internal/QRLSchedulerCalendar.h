@@ -33,8 +33,8 @@ int secondsOfDay(std::int64_t t, std::int64_t& seconds);
 // time that does not exist on a switch day (the hour skipped in spring) is
 // moved on by the length of the gap, so 02:30 becomes 03:30; a local time
 // that exists twice (the hour repeated in autumn) takes the offset the
-// runtime's mktime picks (glibc: the later, standard-time one). 0, or -1
-// with t untouched.
+// runtime's mktime picks (glibc's pick follows its earlier conversions).
+// 0, or -1 with t untouched.
 int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
 
 // ---------------------------------------------------------------------------

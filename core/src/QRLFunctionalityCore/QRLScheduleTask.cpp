@@ -1,7 +1,10 @@
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLSchedulerCalendar.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
+#include <algorithm>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -51,6 +54,209 @@ int readBase(const QRLMessageIterator& it, QRLSchedulerTrigger& t) {
 // Stamps the base's type too, which the kind's earlier stamp outlives.
 int writeBase(QRLMessageIterator& it, const QRLSchedulerTrigger& t) {
   return it.putObject(t, QRLSchedulerTrigger::Writer(), 0) == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Next run time. All arithmetic is in 64 bits; a sum that would overflow
+// makes the answer impossible (-1).
+
+constexpr std::int64_t kDay = 86400;  // seconds of a day
+constexpr int kDaysPerWeek = 7;
+constexpr int kMinCadence = 1;                     // weekly: every week ..
+constexpr int kMaxCadence = 52;                    // .. up to every 52nd week
+constexpr int kMaxIsoWeekday = 7;                  // weekly weekdays 0..7, 0 and 7 Sunday
+constexpr int kMaxMonthDay = 32;                   // monthly days 1..31, 32 the last day
+constexpr int kMaxWeekday = 6;                     // monthly weekdays 0 Sunday .. 6
+constexpr int kMaxOccurrence = 6;                  // monthly occurrences 1..5, 6 the last
+constexpr int kMaxMonth = 12;                      // months 1..12
+constexpr int kMonthSearch = 48;                   // months after the base's that are searched
+constexpr std::int64_t kFirstWeeklyDay = -208188;  // 1400-01-01, days from 1970-01-01
+constexpr std::int64_t kLastWeeklyDay = 2932896;   // 9999-12-31, days from 1970-01-01
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// a - floorDiv(a, b) * b for b > 0, without the product (which can leave
+// the range for a near its limits).
+std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r < 0 ? r + b : r;
+}
+
+bool anyWithin(const std::set<int>& values, int low, int high) {
+  const std::set<int>::const_iterator found = values.lower_bound(low);
+  return found != values.end() && *found <= high;
+}
+
+bool allWithin(const std::set<int>& values, int low, int high) {
+  return !values.empty() && *values.begin() >= low && *values.rbegin() <= high;
+}
+
+// Stores -1 in result and answers false when the candidate lies after the
+// end (-1: none); otherwise stores the candidate and answers true.
+bool applyEndTime(std::int64_t end, std::int64_t candidate, std::int64_t& result) {
+  if (end != kNoTime && candidate > end) {
+    result = kNoTime;
+    return false;
+  }
+  result = candidate;
+  return true;
+}
+
+// The weeks of a weekly trigger: every N-th week, on ISO weekdays.
+struct QRLSchedulerWeekPattern {
+  int everyNWeeks;
+  unsigned weekdays;  // bit w set: ISO weekday w (Monday 1 .. Sunday 7)
+
+  int smallestFrom(int k) const {
+    for (int w = k; w <= kMaxIsoWeekday; ++w) {
+      if ((weekdays >> w & 1u) != 0) return w;
+    }
+    return 0;
+  }
+};
+
+// The run day of the week cadence on or after date x (days from 1970),
+// counted from 1 January of x's year (0 = 1 January); it may lie in the next
+// year. Weeks run Monday to Sunday, week 0 is the week that holds 2 January
+// (a 1 January that is a Sunday lies in week -1), and runs fall in the weeks
+// whose index is a multiple of N.
+std::int64_t weeklyRunDayIndex(const QRLSchedulerWeekPattern& pattern, std::int64_t x) {
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  calendar::civilFromDays(x, year, month, day);
+  const std::int64_t i = x - calendar::daysFromCivil(year, 1, 1);
+  const int k = (calendar::weekdayOfDays(x) + 6) % kDaysPerWeek + 1;  // ISO weekday of x
+  const std::int64_t s =
+      (k + kDaysPerWeek - i % kDaysPerWeek) % kDaysPerWeek;  // of 1 January, Sunday 0
+  const std::int64_t w = floorDiv(i + s - 1, kDaysPerWeek);
+  const std::int64_t n = pattern.everyNWeeks;
+  std::int64_t r = -floorDiv(-w, n) * n;  // the first multiple of N at or after w
+  int q = pattern.smallestFrom(1);
+  if (r == w) {
+    const int later = pattern.smallestFrom(k);
+    if (later != 0) {
+      q = later;
+    } else {
+      r += n;
+    }
+  }
+  return r * kDaysPerWeek + q - s;
+}
+
+// The run date (days from 1970) on or after date d: within d's year, or else
+// the first of the next year, counted with that year's weeks.
+std::int64_t weeklyRunDate(const QRLSchedulerWeekPattern& pattern, std::int64_t d) {
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  calendar::civilFromDays(d, year, month, day);
+  const std::int64_t nextYear = calendar::daysFromCivil(year + 1, 1, 1);
+  const std::int64_t z = calendar::daysFromCivil(year, 1, 1) + weeklyRunDayIndex(pattern, d);
+  return z < nextYear ? z : nextYear + weeklyRunDayIndex(pattern, nextYear);
+}
+
+// The first run strictly after now and not before start, at start's UTC
+// time of day; 0, or -1 with t untouched when a date leaves the years
+// 1400..9999.
+int weeklyRunTime(const QRLSchedulerWeekPattern& pattern, std::int64_t now, std::int64_t start,
+                  std::int64_t& t) {
+  const std::int64_t timeOfDay = floorMod(start, kDay);
+  // Before the start, the start itself may be the first run.
+  std::int64_t d = floorDiv(start, kDay);
+  if (now >= start) {
+    d = floorDiv(now, kDay);
+    if (floorMod(now, kDay) >= timeOfDay) ++d;
+  }
+  if (d < kFirstWeeklyDay || d > kLastWeeklyDay) return -1;
+  const std::int64_t runDay = weeklyRunDate(pattern, d);
+  if (runDay > kLastWeeklyDay) return -1;
+  t = runDay * kDay + timeOfDay;
+  return 0;
+}
+
+// A daily candidate moves to a day whose local weekday its rule accepts.
+bool dailyAccepts(bool workdays, int weekday) {
+  const bool weekendDay = weekday == 0 || weekday == 6;
+  return workdays ? !weekendDay : weekendDay;
+}
+
+// The first of candidate, candidate + 1 day, ... whose local weekday the
+// rule accepts. The weekday tells how many days to move; the day moved to
+// is checked once more, since a change of offset on the way can carry the
+// local time over midnight, and only then are the days walked one by one.
+int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
+  std::tm local;
+  if (calendar::toLocalTime(candidate, local) != 0) return -1;
+  int move = 0;
+  if (workdays) {
+    move = local.tm_wday == 0 ? 1 : local.tm_wday == 6 ? 2 : 0;
+  } else {
+    move = dailyAccepts(false, local.tm_wday) ? 0 : 6 - local.tm_wday;
+  }
+  if (move == 0) {
+    run = candidate;
+    return 0;
+  }
+  const int expected = (local.tm_wday + move) % kDaysPerWeek;
+  std::int64_t moved = 0;
+  if (__builtin_add_overflow(candidate, move * kDay, &moved) ||
+      calendar::toLocalTime(moved, local) != 0) {
+    return -1;
+  }
+  if (local.tm_wday == expected) {
+    run = moved;
+    return 0;
+  }
+  for (int step = 1; step <= 2 * kDaysPerWeek; ++step) {
+    if (__builtin_add_overflow(candidate, step * kDay, &moved) ||
+        calendar::toLocalTime(moved, local) != 0) {
+      return -1;
+    }
+    if (dailyAccepts(workdays, local.tm_wday)) {
+      run = moved;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+// The monthly kinds: the first run strictly after both now and the start,
+// on a run day of a listed month at the start's local time of day, searched
+// in the month of that base and the 48 months after it. makeSpan gives the
+// run days of (year since 1900, month 0..11) from a day on.
+template <class MakeSpan>
+int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, std::int64_t now,
+                   std::int64_t& next, const MakeSpan& makeSpan) {
+  std::int64_t timeOfDay = 0;
+  if (calendar::secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
+  const std::int64_t base = std::max(now, t.startTime);
+  std::tm local;
+  if (calendar::toLocalTime(base, local) != 0) return -1;
+  int month = local.tm_mon + 1;
+  int year = local.tm_year;
+  int fromDay = local.tm_mday;
+  const int baseIndex = year * kMaxMonth + month;
+  if (months.count(month) == 0) {
+    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+    fromDay = 1;
+  }
+  while (year * kMaxMonth + month - baseIndex <= kMonthSearch) {
+    const calendar::QRLSchedulerMonthDuration span = makeSpan(year, month - 1, fromDay);
+    std::int64_t run = 0;
+    const int found = span.nextStartAfter(base, timeOfDay, run);
+    if (found < 0) return -1;
+    if (found == 0) {
+      applyEndTime(t.endTime, run, next);
+      return 0;
+    }
+    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+    fromDay = 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -106,7 +312,15 @@ QRLSchedulerOnceTrigger& QRLSchedulerOnceTrigger::operator=(const QRLSchedulerOn
     default;
 QRLSchedulerOnceTrigger::~QRLSchedulerOnceTrigger() = default;
 
-int QRLSchedulerOnceTrigger::getNextRunTime(std::int64_t, std::int64_t&) const { return -1; }
+int QRLSchedulerOnceTrigger::getNextRunTime(std::int64_t now, std::int64_t& next) const {
+  if (now < 0) return -1;
+  if (now < startTime) {
+    applyEndTime(endTime, startTime, next);
+  } else {
+    next = kNoTime;
+  }
+  return 0;
+}
 
 int QRLSchedulerOnceTrigger::Reader::operator()(const QRLMessageIterator& it,
                                                 QRLSchedulerOnceTrigger& t) const {
@@ -128,7 +342,31 @@ QRLSchedulerDailyTrigger& QRLSchedulerDailyTrigger::operator=(const QRLScheduler
     default;
 QRLSchedulerDailyTrigger::~QRLSchedulerDailyTrigger() = default;
 
-int QRLSchedulerDailyTrigger::getNextRunTime(std::int64_t, std::int64_t&) const { return -1; }
+int QRLSchedulerDailyTrigger::getNextRunTime(std::int64_t now, std::int64_t& next) const {
+  if (now < 0) return -1;
+  const bool byInterval = interval.isSet() && interval.get() != 0;
+  if (byInterval && interval.get() < 0) return -1;
+  if (endTime != kNoTime && now > endTime) {
+    next = kNoTime;
+    return 0;
+  }
+  if (now < startTime) {
+    applyEndTime(endTime, startTime, next);
+    return 0;
+  }
+  std::int64_t elapsed = 0;
+  if (__builtin_sub_overflow(now, startTime, &elapsed)) return -1;
+  const std::int64_t period = byInterval ? interval.get() * kDay : kDay;
+  std::int64_t offset = 0;
+  std::int64_t candidate = 0;
+  if (__builtin_mul_overflow(elapsed / period + 1, period, &offset) ||
+      __builtin_add_overflow(startTime, offset, &candidate)) {
+    return -1;
+  }
+  if (!byInterval && dailyWeekdayRule(workdays, candidate, candidate) != 0) return -1;
+  applyEndTime(endTime, candidate, next);
+  return 0;
+}
 
 int QRLSchedulerDailyTrigger::Reader::operator()(const QRLMessageIterator& it,
                                                  QRLSchedulerDailyTrigger& t) const {
@@ -158,7 +396,21 @@ QRLSchedulerWeeklyTrigger& QRLSchedulerWeeklyTrigger::operator=(const QRLSchedul
     default;
 QRLSchedulerWeeklyTrigger::~QRLSchedulerWeeklyTrigger() = default;
 
-int QRLSchedulerWeeklyTrigger::getNextRunTime(std::int64_t, std::int64_t&) const { return -1; }
+int QRLSchedulerWeeklyTrigger::getNextRunTime(std::int64_t now, std::int64_t& next) const {
+  if (everyNWeeks < kMinCadence || everyNWeeks > kMaxCadence) return -1;
+  if (!allWithin(weekdays, 0, kMaxIsoWeekday)) return -1;
+  if (endTime != kNoTime && now > endTime) {
+    next = kNoTime;
+    return 0;
+  }
+  QRLSchedulerWeekPattern pattern = {everyNWeeks, 0};
+  for (int w : weekdays)
+    pattern.weekdays |= 1u << (kDaysPerWeek - (kDaysPerWeek - w) % kDaysPerWeek);
+  std::int64_t run = 0;
+  if (weeklyRunTime(pattern, now, startTime, run) != 0) return -1;
+  applyEndTime(endTime, run, next);
+  return 0;
+}
 
 int QRLSchedulerWeeklyTrigger::Reader::operator()(const QRLMessageIterator& it,
                                                   QRLSchedulerWeeklyTrigger& t) const {
@@ -184,7 +436,18 @@ QRLSchedulerMonthlyTrigger& QRLSchedulerMonthlyTrigger::operator=(
     const QRLSchedulerMonthlyTrigger&) = default;
 QRLSchedulerMonthlyTrigger::~QRLSchedulerMonthlyTrigger() = default;
 
-int QRLSchedulerMonthlyTrigger::getNextRunTime(std::int64_t, std::int64_t&) const { return -1; }
+int QRLSchedulerMonthlyTrigger::getNextRunTime(std::int64_t now, std::int64_t& next) const {
+  if (now < 0) return -1;
+  if (endTime != kNoTime && now > endTime) {
+    next = kNoTime;
+    return 0;
+  }
+  if (!anyWithin(monthDays, 1, kMaxMonthDay) || !anyWithin(months, 1, kMaxMonth)) return -1;
+  const std::set<int>& days = monthDays;
+  return monthlyRunTime(*this, months, now, next, [&days](int year, int month, int fromDay) {
+    return calendar::QRLSchedulerMonthDuration(year, month, fromDay, days);
+  });
+}
 
 int QRLSchedulerMonthlyTrigger::Reader::operator()(const QRLMessageIterator& it,
                                                    QRLSchedulerMonthlyTrigger& t) const {
@@ -212,8 +475,23 @@ QRLSchedulerMonthlyDayOfWeekTrigger& QRLSchedulerMonthlyDayOfWeekTrigger::operat
     const QRLSchedulerMonthlyDayOfWeekTrigger&) = default;
 QRLSchedulerMonthlyDayOfWeekTrigger::~QRLSchedulerMonthlyDayOfWeekTrigger() = default;
 
-int QRLSchedulerMonthlyDayOfWeekTrigger::getNextRunTime(std::int64_t, std::int64_t&) const {
-  return -1;
+int QRLSchedulerMonthlyDayOfWeekTrigger::getNextRunTime(std::int64_t now,
+                                                        std::int64_t& next) const {
+  if (now < 0) return -1;
+  if (endTime != kNoTime && now > endTime) {
+    next = kNoTime;
+    return 0;
+  }
+  if (!allWithin(weekdays, 0, kMaxWeekday) || !allWithin(weeks, 1, kMaxOccurrence) ||
+      !anyWithin(months, 1, kMaxMonth)) {
+    return -1;
+  }
+  const std::set<int>& days = weekdays;
+  const std::set<int>& occurrences = weeks;
+  return monthlyRunTime(
+      *this, months, now, next, [&days, &occurrences](int year, int month, int fromDay) {
+        return calendar::QRLSchedulerMonthDuration(year, month, fromDay, days, occurrences);
+      });
 }
 
 int QRLSchedulerMonthlyDayOfWeekTrigger::Reader::operator()(

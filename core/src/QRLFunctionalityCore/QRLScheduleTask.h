@@ -31,8 +31,14 @@ struct QRLFC_EXPORT QRLSchedulerTrigger {
   QRLSchedulerTrigger& operator=(const QRLSchedulerTrigger&);
   virtual ~QRLSchedulerTrigger();
 
-  // The first run after now in next (-1 when no run follows) and 0, or -1
-  // with next unchanged when the trigger cannot answer.
+  // The next run: 0 with next strictly after now, or 0 with next -1 when no
+  // run follows (the end has passed, a one-shot trigger has fired, the next
+  // run would lie after the end); -1 with next unchanged when the data or a
+  // time conversion makes an answer impossible. Keeps no state, logs
+  // nothing, throws nothing; safe on any thread as long as nobody changes
+  // the process's time zone (TZ) meanwhile. The daily and monthly kinds
+  // follow the machine's time zone and cannot convert times before 1970 or
+  // after 3000-12-31 23:59:59 UTC.
   virtual int getNextRunTime(std::int64_t now, std::int64_t& next) const = 0;
 
   // Fails (-1) without 1063; an absent or unreadable 1064 reads as -1.
@@ -53,7 +59,9 @@ QRL_DECLARE_DERIVED_REGISTRY(QRLSchedulerTrigger);
 // Every kind reads and writes its base part first, on its own node, and
 // then its own fields. A kind's node carries the kind's stamp.
 
-// Runs once, at startTime.
+// Runs once, at startTime: answers startTime while now lies before it
+// (-1 in next when the start lies after the end), -1 in next from then on;
+// -1 for a negative now.
 struct QRLFC_EXPORT QRLSchedulerOnceTrigger : public QRLSchedulerTrigger {
   explicit QRLSchedulerOnceTrigger(std::int64_t start = 0, std::int64_t end = -1);
   QRLSchedulerOnceTrigger(const QRLSchedulerOnceTrigger&);
@@ -73,9 +81,16 @@ struct QRLFC_EXPORT QRLSchedulerOnceTrigger : public QRLSchedulerTrigger {
   };
 };
 
-// Runs every interval days, or every workday (Monday to Friday).
+// Runs every interval days, or on every workday (Monday to Friday), or, with
+// neither a non-zero interval nor workdays, on Saturdays and Sundays; the
+// weekend field is not consulted for that. Before the start the answer is
+// the start itself, whatever its weekday. Runs lie whole 86400-second days
+// after the start, so their local time of day moves with daylight saving;
+// a run moved off a day its rule refuses lands on the first accepted local
+// weekday. -1 for a negative now or interval, and for a run whose local
+// weekday cannot be had.
 struct QRLFC_EXPORT QRLSchedulerDailyTrigger : public QRLSchedulerTrigger {
-  QRLOptionalProperty<int> interval;
+  QRLOptionalProperty<int> interval;  // unset or 0: the weekday rules apply
   bool workdays;
   // Carried; the next-run computation does not consult it.
   bool weekend;
@@ -100,7 +115,15 @@ struct QRLFC_EXPORT QRLSchedulerDailyTrigger : public QRLSchedulerTrigger {
 };
 
 // Runs on the given weekdays (0 Sunday .. 6 Saturday, 7 Sunday too) of
-// every everyNWeeks-th week (1..52).
+// every everyNWeeks-th week (1..52), at the start's time of day, on the UTC
+// calendar whatever the zone (so the local time of day moves with daylight
+// saving). Weeks run Monday to Sunday and are counted from 0 every year,
+// week 0 holding 2 January; runs fall in weeks whose count is a multiple of
+// everyNWeeks, so at a year's end two runs may lie closer than the cadence
+// (every 2 weeks on Monday: 26 December 2011, then 2 January 2012). The
+// start may itself be the first run; times before 1970 work. -1 for a
+// cadence outside 1..52, no weekday or one outside 0..7, and dates outside
+// the years 1400..9999.
 struct QRLFC_EXPORT QRLSchedulerWeeklyTrigger : public QRLSchedulerTrigger {
   // 1 for a new trigger, the smallest cadence.
   int everyNWeeks;
@@ -125,6 +148,16 @@ struct QRLFC_EXPORT QRLSchedulerWeeklyTrigger : public QRLSchedulerTrigger {
     int operator()(QRLMessageIterator& it, const QRLSchedulerWeeklyTrigger& t) const;
   };
 };
+
+// The monthly kinds run strictly after the start, on their days of the
+// listed months at the start's local time of day, daylight saving or not: a
+// time the spring switch skips moves on by the gap (02:30 becomes 03:30),
+// and a time the autumn switch repeats takes whichever offset the runtime's
+// mktime gives (with glibc that can depend on its earlier conversions).
+// The search covers the month of the later of now and the start and the 48
+// months after it; finding no run there gives -1 (day 31 of April only).
+// Month days outside 1..32 and months outside 1..12 are skipped; a set
+// left without any value gives -1, and so does a negative now.
 
 // Runs on the given days (1..31, 32 the last day) of the given months
 // (1 January .. 12 December).
@@ -151,7 +184,9 @@ struct QRLFC_EXPORT QRLSchedulerMonthlyTrigger : public QRLSchedulerTrigger {
 };
 
 // Runs on the given occurrences (1..5, 6 the last) of the given weekdays
-// (0 Sunday .. 6 Saturday) in the given months.
+// (0 Sunday .. 6 Saturday) in the given months; a month without a fifth
+// one is passed over. -1 for any weekday outside 0..6 or occurrence
+// outside 1..6.
 struct QRLFC_EXPORT QRLSchedulerMonthlyDayOfWeekTrigger : public QRLSchedulerTrigger {
   std::set<int> weekdays;
   std::set<int> weeks;

@@ -1,0 +1,202 @@
+#include <QRLFunctionalityCore/internal/QRLSchedulerCalendar.h>
+#include <win32/QRLWinRuntime.h>
+
+namespace QRL {
+namespace calendar {
+
+namespace {
+
+constexpr int kMonths = 12;
+constexpr int kWeekdays = 7;
+constexpr int kLastDayMarker = 32;  // a month day that stands for the last day
+constexpr int kLastOccurrence = 6;  // an occurrence that stands for the last one
+// nextListedMonth gives up after this many changes of year; a listed month
+// 1..12 always comes within twelve steps.
+constexpr int kMaxYearChanges = 3;
+constexpr int kDaysPerMonthNormal[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool isLeapYear(std::int64_t fullYear) {
+  return (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
+}
+
+int monthLength(int month, int year) {
+  const int days = kDaysPerMonthNormal[month];
+  return month == 1 && isLeapYear(1900 + static_cast<std::int64_t>(year)) ? days + 1 : days;
+}
+
+// The weekday of the 1st of the month.
+int weekdayOfFirst(int month, int year) {
+  return weekdayOfDays(daysFromCivil(1900 + static_cast<std::int64_t>(year), month + 1, 1));
+}
+
+// The day of the n-th (6: last) w of a month of `length` days whose 1st is
+// weekday f; -1 when there is none.
+int nthWeekday(int w, int f, int n, int length) {
+  int day;
+  if (n == kLastOccurrence) {
+    const int first = dayOfNthWeekday(w, f, 1);
+    day = first + kWeekdays * ((length - first) / kWeekdays);
+  } else {
+    day = dayOfNthWeekday(w, f, n);
+  }
+  return day <= length ? day : -1;
+}
+
+}  // namespace
+
+int toLocalTime(std::int64_t t, std::tm& out) {
+  const std::tm* local = win_localtime64(&t);
+  if (local == nullptr) return -1;
+  out = *local;
+  return 0;
+}
+
+int secondsOfDay(std::int64_t t, std::int64_t& seconds) {
+  std::tm local;
+  if (toLocalTime(t, local) != 0) return -1;
+  seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return 0;
+}
+
+int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+  std::tm fields = std::tm();
+  fields.tm_year = year;
+  fields.tm_mon = month;
+  fields.tm_mday = day;
+  fields.tm_hour = static_cast<int>(seconds / 3600);
+  fields.tm_min = static_cast<int>(seconds / 60 % 60);
+  fields.tm_sec = static_cast<int>(seconds % 60);
+  fields.tm_isdst = -1;  // the zone decides, so a summer run keeps its local time
+  const std::int64_t result = win_mktime64(&fields);
+  if (result < 0) return -1;
+  t = result;
+  return 0;
+}
+
+// Civil-date arithmetic over 400-year eras of 146097 days; 719468 is the
+// day count from 0000-03-01 to 1970-01-01.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 March .. 11 February
+  day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+int weekdayOfDays(std::int64_t days) {
+  // 1970-01-01 was a Thursday.
+  const std::int64_t w = (days + 4) % kWeekdays;
+  return static_cast<int>(w < 0 ? w + kWeekdays : w);
+}
+
+int daysInMonth(int month, int year, int& days) {
+  if (month < 0 || month >= kMonths) return -1;
+  days = monthLength(month, year);
+  return 0;
+}
+
+int isLastDayOfMonth(int month, int year, int day, bool& last) {
+  int days = 0;
+  if (daysInMonth(month, year, days) != 0) return -1;
+  last = day == days;
+  return 0;
+}
+
+int dayOfNthWeekday(int w, int f, int n) {
+  const int weeksBefore = (n - 1) * kWeekdays;
+  if (w == f) return weeksBefore + 1;
+  if (w < f) return w + kWeekdays - f + weeksBefore + 1;
+  return w - f + weeksBefore + 1;
+}
+
+int nthWeekdayOfMonth(int month, int year, int w, int n, int& day) {
+  if (n < 1 || n > kLastOccurrence || w < 0 || w >= kWeekdays) return -1;
+  int length = 0;
+  if (daysInMonth(month, year, length) != 0) return -1;
+  day = nthWeekday(w, weekdayOfFirst(month, year), n, length);
+  return 0;
+}
+
+int nextListedMonth(int& month, int& year, const std::set<int>& months) {
+  if (months.empty() || month < 1 || month > kMonths || year < 0) return -1;
+  int m = month;
+  int y = year;
+  int yearChanges = 0;
+  for (;;) {
+    if (++m > kMonths) {
+      m = 1;
+      ++y;
+      if (++yearChanges > kMaxYearChanges) return -1;
+    }
+    if (months.count(m) != 0) break;
+  }
+  month = m;
+  year = y;
+  return 0;
+}
+
+QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int fromDay,
+                                                     const std::set<int>& monthDays)
+    : year(year_), month(month_), days(0), valid(false) {
+  int length = 0;
+  if (daysInMonth(month, year, length) != 0) return;
+  for (int d : monthDays) {
+    if (d == kLastDayMarker) d = length;
+    if (d < 1 || d > length || d < fromDay) continue;
+    days |= std::uint32_t(1) << d;
+  }
+  valid = days != 0;
+}
+
+QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int fromDay,
+                                                     const std::set<int>& weekdays,
+                                                     const std::set<int>& weeks)
+    : year(year_), month(month_), days(0), valid(false) {
+  int length = 0;
+  if (daysInMonth(month, year, length) != 0) return;
+  for (int w : weekdays) {
+    if (w < 0 || w >= kWeekdays) return;
+  }
+  for (int n : weeks) {
+    if (n < 1 || n > kLastOccurrence) return;
+  }
+  const int first = weekdayOfFirst(month, year);
+  for (int n : weeks) {
+    for (int w : weekdays) {
+      const int d = nthWeekday(w, first, n, length);
+      if (d >= 1 && d >= fromDay) days |= std::uint32_t(1) << d;
+    }
+  }
+  valid = days != 0;
+}
+
+int QRLSchedulerMonthDuration::nextStartAfter(std::int64_t t, std::int64_t seconds,
+                                              std::int64_t& start) const {
+  for (int d = 1; d <= 31; ++d) {
+    if ((days >> d & 1u) == 0) continue;
+    std::int64_t run = 0;
+    if (localInstant(year, month, d, seconds, run) != 0) return -1;
+    if (run > t) {
+      start = run;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace calendar
+}  // namespace QRL

@@ -2,10 +2,15 @@
 // the peers linked into this program (msgpack-c, protobuf), with the heap
 // allocations of each round trip.
 //
-// Each library goes from its own data model to bytes and back: ours from a
-// QRLToken through a message tree; msgpack from a struct through its object
-// model; protobuf from its generated class. Phases that a library does not
-// have are not measured.
+// record/whole compares on the same data model: every library starts from a
+// QRLToken and ends with one, so the peers convert into their own struct or
+// generated class and back, as a caller who picked them would have to.
+// record/own-model is the peers from their own data model to bytes and back
+// (msgpack from a struct through its object model, protobuf from its
+// generated class), beside the same round trip of ours, for orientation.
+// The phases are ours alone, with their allocations; the peers' phases
+// start from their own models. Phases that a library does not have are not
+// measured.
 
 #include <QRLMessage/QRLMsg.h>
 #include <benchmark/benchmark.h>
@@ -190,6 +195,7 @@ BENCHMARK(recordSerialize)->Name("record/serialize/ours")->QRL_BENCH_STATS;
 BENCHMARK(recordParse)->Name("record/parse/ours")->QRL_BENCH_STATS;
 BENCHMARK(recordRead)->Name("record/read/ours")->QRL_BENCH_STATS;
 BENCHMARK(recordWhole)->Name("record/whole/ours")->QRL_BENCH_STATS;
+BENCHMARK(recordWhole)->Name("record/own-model/ours")->QRL_BENCH_STATS;
 BENCHMARK(textWrite)->Name("text/write/ours")->QRL_BENCH_STATS;
 BENCHMARK(textParse)->Name("text/parse/ours")->QRL_BENCH_STATS;
 BENCHMARK(textWhole)->Name("text/whole/ours")->QRL_BENCH_STATS;

@@ -1,9 +1,11 @@
-// Registry lookups of a polymorphic record, per call: the type-key lookup of
-// a stamped node and the class-name lookup of an object, alone and with the
-// read (readNew) or write of the record they pick. The lookups are the
-// guarded ones the readers and writers make (safe while modules register
-// and unregister); the "unguarded" cases search the maps bare, which only
-// code that excludes registration may do, so the difference is the guard.
+// Registry lookups of a polymorphic record, per call: the type lookup of a
+// stamped node and the class lookup of an object, alone and with the read
+// (readNew) or write of the record they pick. The lookups are the guarded
+// ones the readers and writers make (safe while modules register and
+// unregister), by the node's stamp ids and the object's run-time type; the
+// "unguarded" cases search the public maps bare by their key strings
+// (curType(), the class name as a string), which only code that excludes
+// registration may do.
 
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -61,7 +63,7 @@ struct StampedNode {
 void readLookup(benchmark::State& state) {
   StampedNode n;
   const auto once = [&] {
-    const ControlRegistry::Use found = ControlRegistry::findReader(n.it->curType(), false);
+    const ControlRegistry::Use found = ControlRegistry::findReaderAt(*n.it, false);
     benchmark::DoNotOptimize(found.get());
     return static_cast<bool>(found);
   };
@@ -113,7 +115,7 @@ void writeLookup(benchmark::State& state) {
   const boost::shared_ptr<QRLDirControl> control = sortControl();
   const QRLDirControl& object = *control;
   const auto once = [&] {
-    const ControlRegistry::Use found = ControlRegistry::findWriter(typeid(object).name());
+    const ControlRegistry::Use found = ControlRegistry::findWriterFor(typeid(object));
     benchmark::DoNotOptimize(found.get());
     return static_cast<bool>(found);
   };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "QRLBase64.h"
 #include "QRLNode.h"
 
 namespace fuzz {
@@ -20,10 +21,23 @@ inline void check(bool ok, const char* what) {
   std::abort();
 }
 
-inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b) {
+// A value as its readers see it: the Base64 of bytes held as bytes.
+inline std::string valueText(const QRL::detail::Node& n) {
+  if (!n.hasBinaryValue()) return std::string(n.value.view());
+  std::string text(QRL::detail::base64Length(n.value.size()), '\0');
+  QRL::detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(n.value.data()),
+                                n.value.size(), &text[0]);
+  return text;
+}
+
+// exactKind: also the value kind (the binary form keeps it; the text form
+// carries bytes as their Base64 text, which then reads the same).
+inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b, bool exactKind) {
+  const std::uint32_t kind = exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue);
   if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs != b.typeNs || a.typeId != b.typeId ||
-      a.flags != b.flags || a.value.view() != b.value.view() || a.name() != b.name())
+      (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
     return false;
+  if (exactKind ? a.value.view() != b.value.view() : valueText(a) != valueText(b)) return false;
   if (a.flags & QRL::detail::kStampByName)
     return a.extra && b.extra && a.extra->stampNs == b.extra->stampNs &&
            a.extra->stampType == b.extra->stampType;
@@ -31,11 +45,11 @@ inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b) {
 }
 
 // Walks both trees side by side over their links (no recursion).
-inline bool sameTree(const QRL::detail::Node* a, const QRL::detail::Node* b) {
+inline bool sameTree(const QRL::detail::Node* a, const QRL::detail::Node* b, bool exactKind) {
   const QRL::detail::Node* x = a;
   const QRL::detail::Node* y = b;
   for (;;) {
-    if (!sameNode(*x, *y)) return false;
+    if (!sameNode(*x, *y, exactKind)) return false;
     if (x->firstChild || y->firstChild) {
       if (!x->firstChild || !y->firstChild) return false;
       x = x->firstChild;

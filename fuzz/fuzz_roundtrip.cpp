@@ -15,8 +15,11 @@ using QRL::QRLBinary;
 using QRL::QRLMessage;
 using QRL::QRLMsgFactory;
 
-void compare(QRLMessage* a, QRLMessage* b, bool header, const char* what) {
-  fuzz::check(fuzz::sameTree(fuzz::binary(a)->tree().root, fuzz::binary(b)->tree().root), what);
+// exactKind for the binary form, which keeps bytes as bytes; the text form
+// keeps what readers see of them, their Base64 text.
+void compare(QRLMessage* a, QRLMessage* b, bool header, bool exactKind, const char* what) {
+  fuzz::check(fuzz::sameTree(fuzz::binary(a)->tree().root, fuzz::binary(b)->tree().root, exactKind),
+              what);
   if (header)
     fuzz::check(fuzz::sameHeader(fuzz::binary(a)->tree().header, fuzz::binary(b)->tree().header),
                 what);
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(fuzz::wholeBytes(m) == bytes, "binary encoding is not deterministic");
   QRLMessage* b = QRLMsgFactory::createNew(bytes.data(), static_cast<int>(bytes.size()));
   fuzz::check(b != nullptr, "binary encoding does not decode");
-  compare(m, b, true, "binary round trip changed the message");
+  compare(m, b, true, true, "binary round trip changed the message");
   fuzz::check(fuzz::wholeBytes(b) == bytes, "re-encoding gives other bytes");
   b->destroy();
 
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string t = fuzz::text(m, indent);
     QRLMessage* c = QRLMsgFactory::createNew();
     fuzz::check(c->fromText(t.c_str(), nullptr) == 0, "printed text does not parse");
-    compare(m, c, true, "text round trip changed the message");
+    compare(m, c, true, false, "text round trip changed the message");
     fuzz::check(fuzz::text(c, indent) == t, "printing again gives another text");
     c->destroy();
   }
@@ -90,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int appended = it->fromTextToChild(element);
   fuzz::check((appended == 0) == fits, "element text does not parse");
   if (appended == 0)
-    fuzz::check(
-        fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(d)->tree().root->firstChild),
-        "element round trip changed the tree");
+    fuzz::check(fuzz::sameTree(fuzz::binary(m)->tree().root,
+                               fuzz::binary(d)->tree().root->firstChild, false),
+                "element round trip changed the tree");
   std::free(element);
   delete it;
   d->destroy();

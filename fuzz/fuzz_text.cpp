@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string printed = fuzz::text(m, "");
     QRL::QRLMessage* again = QRL::QRLMsgFactory::createNew();
     fuzz::check(again->fromText(printed.c_str(), nullptr) == 0, "printed text does not parse");
-    fuzz::check(fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(again)->tree().root),
-                "text round trip changed the tree");
+    fuzz::check(
+        fuzz::sameTree(fuzz::binary(m)->tree().root, fuzz::binary(again)->tree().root, true),
+        "text round trip changed the tree");
     fuzz::check(
         fuzz::sameHeader(fuzz::binary(m)->tree().header, fuzz::binary(again)->tree().header),
         "text round trip changed the header");

@@ -1,12 +1,17 @@
 // msgpack-c beside our round trip: the token as a struct packed as an array,
-// unpacked into msgpack's object model and converted back.
+// unpacked into msgpack's object model and converted back. The same-model
+// case starts and ends at a QRLToken, as a caller that picked msgpack would:
+// the token goes into the struct, and the struct back into a token.
 
+#include <QRLFunctionalityCore/QRLSID.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <msgpack.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/BenchAlloc.h"
@@ -73,6 +78,69 @@ PlainToken toPlain(const MpToken& t) {
   return p;
 }
 
+std::vector<char> binOf(const QRLSID& sid) {
+  const std::vector<unsigned char>& b = sid.toBinary();
+  return std::vector<char>(b.begin(), b.end());
+}
+
+MpToken fromToken(const QRLToken& token) {
+  MpToken t;
+  t.user = binOf(token.user);
+  t.groups.reserve(token.groups.size());
+  for (const QRLSID& g : token.groups) t.groups.push_back(binOf(g));
+  t.restrictedGroups.reserve(token.restrictedGroups.size());
+  for (const QRLSID& g : token.restrictedGroups) t.restrictedGroups.push_back(binOf(g));
+  t.strings.assign(token.strings.begin(), token.strings.end());
+  if (token.authName.isSet()) {
+    const QRLAuthName& n = token.authName.get();
+    MpAuthName a;
+    if (n.name.isSet()) a.name = n.name.get();
+    if (n.domain.isSet()) a.domain = n.domain.get();
+    n.realm.getData(a.realmFirst, a.realmSecond);
+    t.authName = std::move(a);
+  }
+  return t;
+}
+
+// The SIDs arrive in set order, so each goes in at the end.
+bool sidsOf(const std::vector<std::vector<char> >& from, std::set<QRLSID>& to) {
+  for (const std::vector<char>& b : from) {
+    QRLSID sid;
+    if (b.empty() || sid.fromBinary(b.data(), b.size()) != 0) return false;
+    to.emplace_hint(to.end(), std::move(sid));
+  }
+  return true;
+}
+
+bool toToken(MpToken&& t, QRLToken& token) {
+  if (t.user.empty() || token.user.fromBinary(t.user.data(), t.user.size()) != 0) return false;
+  if (!sidsOf(t.groups, token.groups) || !sidsOf(t.restrictedGroups, token.restrictedGroups)) {
+    return false;
+  }
+  for (std::string& s : t.strings) token.strings.emplace_hint(token.strings.end(), std::move(s));
+  if (t.authName) {
+    QRLAuthName n;
+    if (t.authName->name) n.name.set(*t.authName->name);
+    if (t.authName->domain) n.domain.set(*t.authName->domain);
+    n.realm = QRLGUID(static_cast<std::int64_t>(t.authName->realmFirst),
+                      static_cast<std::int64_t>(t.authName->realmSecond));
+    token.authName.set(n);
+  }
+  return true;
+}
+
+bool tokenRoundTripOnce(const QRLToken& token) {
+  msgpack::sbuffer out;
+  msgpack::pack(out, fromToken(token));
+  msgpack::object_handle oh = msgpack::unpack(out.data(), out.size());
+  MpToken t;
+  oh.get().convert(t);
+  QRLToken back;
+  const bool ok = toToken(std::move(t), back);
+  benchmark::DoNotOptimize(back);
+  return ok;
+}
+
 const MpToken& source() {
   static const MpToken t = fromPlain(plainOf(benchToken()));
   return t;
@@ -132,10 +200,23 @@ void recordRead(benchmark::State& state) {
   reportAllocations(state, once);
 }
 
-void recordWhole(benchmark::State& state) {
+void recordOwnModel(benchmark::State& state) {
   const MpToken& t = source();
   for (auto _ : state) roundTripOnce(t);
   reportAllocations(state, [&] { roundTripOnce(t); });
+  state.counters["bytes"] = static_cast<double>(packed().size());
+}
+
+void recordWhole(benchmark::State& state) {
+  const QRLToken& token = benchToken();
+  const auto once = [&] { return tokenRoundTripOnce(token); };
+  for (auto _ : state) {
+    if (!once()) {
+      state.SkipWithError("operation failed");
+      break;
+    }
+  }
+  reportAllocations(state, once);
   state.counters["bytes"] = static_cast<double>(packed().size());
 }
 
@@ -143,6 +224,7 @@ BENCHMARK(recordSerialize)->Name("record/serialize/msgpack")->QRL_BENCH_STATS;
 BENCHMARK(recordParse)->Name("record/parse/msgpack")->QRL_BENCH_STATS;
 BENCHMARK(recordRead)->Name("record/read/msgpack")->QRL_BENCH_STATS;
 BENCHMARK(recordWhole)->Name("record/whole/msgpack")->QRL_BENCH_STATS;
+BENCHMARK(recordOwnModel)->Name("record/own-model/msgpack")->QRL_BENCH_STATS;
 
 [[maybe_unused]] const bool checked = addValueCheck("msgpack", [] {
   msgpack::sbuffer out;
@@ -155,6 +237,21 @@ BENCHMARK(recordWhole)->Name("record/whole/msgpack")->QRL_BENCH_STATS;
     return std::string("unpack failed: ") + e.what();
   }
   return differenceOf(plainOf(benchToken()), toPlain(back));
+});
+
+[[maybe_unused]] const bool tokenChecked = addValueCheck("msgpack/token", [] {
+  msgpack::sbuffer out;
+  msgpack::pack(out, fromToken(benchToken()));
+  QRLToken back;
+  try {
+    msgpack::object_handle oh = msgpack::unpack(out.data(), out.size());
+    MpToken t;
+    oh.get().convert(t);
+    if (!toToken(std::move(t), back)) return std::string("a SID did not convert");
+  } catch (const std::exception& e) {
+    return std::string("unpack failed: ") + e.what();
+  }
+  return differenceOf(plainOf(benchToken()), plainOf(back));
 });
 
 }  // namespace

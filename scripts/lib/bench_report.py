@@ -71,14 +71,37 @@ for case in rows:
     if any(b and "allocs" in b for b in rows[case].values()) and case.startswith("record/"):
         print(line(case + " allocs", emit(case, lambda b: b and b.get("allocs"), lambda v: "%.0f" % v)))
 
+phase_allocs = []
+for phase in ("write", "serialize", "parse", "read"):
+    b = rows.get("record/" + phase, {}).get("ours")
+    if b and "allocs" in b:
+        phase_allocs.append("%s %.0f" % (phase, b["allocs"]))
+if phase_allocs:
+    print()
+    print("Our allocations per phase: " + ", ".join(phase_allocs))
+
 print()
 print("Targets (goals, not tests):")
 def verdict(ok):
     return "met" if ok else "missed"
-for peer, limit in (("msgpack", 1.0), ("protobuf", 1.5)):
-    r = ratios.get(("record/whole", peer))
-    if r is not None:
-        print("  record round trip within %.1fx %s: %.2fx, %s" % (limit, peer, r, verdict(r <= limit)))
+# The goal is measured on the same data model (every library from a
+# QRLToken to a QRLToken); the peers' own model is for orientation.
+for case, label, goals in (
+        ("record/whole", "same data model",
+         (("msgpack", 0.7), ("protobuf", 0.7), ("protobuf-arena", 0.7))),
+        ("record/own-model", "peers' own model", (("protobuf", 1.75),))):
+    for peer, limit in goals:
+        r = ratios.get((case, peer))
+        if r is not None:
+            print("  record round trip, %s: at most %.2fx %s: %.2fx, %s"
+                  % (label, limit, peer, r, verdict(r <= limit)))
+whole = rows.get("record/whole", {})
+ours_allocs = whole.get("ours", {}).get("allocs") if whole.get("ours") else None
+peer_allocs = [(whole[p]["allocs"], p) for p in peers if whole.get(p) and "allocs" in whole[p]]
+if ours_allocs is not None and peer_allocs:
+    least, who = min(peer_allocs)
+    print("  record round trip allocations, same data model: at most the leanest peer's"
+          " (%s, %.0f): %.0f, %s" % (who, least, ours_allocs, verdict(ours_allocs <= least)))
 for case, peer, limit in (("region/alloc+free", "boost-bestfit", 2.0),
                           ("region/findIndex", "lower_bound", 1.5)):
     r = ratios.get((case, peer))
@@ -87,4 +110,5 @@ for case, peer, limit in (("region/alloc+free", "boost-bestfit", 2.0),
 for case in rows:
     if case.startswith("registry/") and case.endswith("lookup") and "ours" in rows[case]:
         ns = rows[case]["ours"]["ns"]
-        print("  %s under 100 ns: %.0f ns, %s" % (case, ns, verdict(ns < 100)))
+        limit = 20 if case == "registry/read-lookup" else 100
+        print("  %s under %d ns: %.0f ns, %s" % (case, limit, ns, verdict(ns < limit)))

@@ -41,7 +41,10 @@
 //   inside one of its own calls is gone too). The bookkeeping of the call
 //   stays valid until the call has returned.
 // Lookups are cheap: a lookup flag of the thread's own (one fenced store),
-// and a count on the registration found while its call runs. Only
+// and a count on the registration found while its call runs. The readers
+// and writers look up by the node's stamp ids and by a view of the class
+// name, in a private index kept beside the two maps (filled and emptied
+// with them, under the same change), so no key string is built. Only
 // registration and removal wait, for the lookups (never for a call) and then
 // for the calls through the removed registration.
 // The map references that factories(), factoriesByType() and factoryData()
@@ -56,9 +59,12 @@
 
 #include <atomic>
 #include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 
@@ -187,6 +193,37 @@ std::string derivedTypeKey() {
   return QRLDefaultMap::typeKey(W::getNSID(), W::getTypeID());
 }
 
+namespace detail {
+
+// The index key of a stamp by ids.
+inline std::uint64_t derivedStampIdsKey(int nsId, int typeId) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(nsId)) << 32 |
+         static_cast<std::uint32_t>(typeId);
+}
+
+// The ids of the stamp a writer puts on its nodes, when that stamp is by
+// ids (a type id past the simple types, or names that both resolve, as
+// stamping by name resolves them) and its key is the registry key: only
+// then does a node stamped with these ids have this key.
+template <class W>
+bool derivedStampIds(const std::string& key, std::uint64_t& ids) {
+  const char* const nsName = W::getNSName();
+  const char* const typeName = W::getTypeName();
+  int nsId = W::getNSID();
+  int typeId = W::getTypeID();
+  if (typeName != nullptr && typeName[0] != '\0') {
+    const std::string ns = nsName != nullptr ? nsName : "";
+    nsId = ns.empty() ? 0 : QRLDefaultMap::findNSName(ns);
+    typeId = QRLDefaultMap::findTypeName(typeName);
+    if (!ns.empty() && nsId <= 0) return false;
+  }
+  if (nsId < 0 || typeId <= 100 || QRLDefaultMap::typeKey(nsId, typeId) != key) return false;
+  ids = derivedStampIdsKey(nsId, typeId);
+  return true;
+}
+
+}  // namespace detail
+
 // The registry of one polymorphic base, and the interface of its factories.
 // Every member that touches the registry data is defined out of line, so
 // that a unit seeing the registry's extern declaration uses the one
@@ -201,6 +238,14 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
     // Writing index: run-time type name of the object's class to factory.
     FactoryMap factoriesByType;
     QRLDerivedParserFactory* defaultFactory = nullptr;
+
+   private:
+    friend struct QRLDerivedParserFactory;
+    // The lookups' own index, entry for entry beside the maps: the
+    // registrations whose key is that of a stamp by ids, by those ids, and
+    // the writing index again, searchable by a view of the class name.
+    std::map<std::uint64_t, QRLDerivedParserFactory*> byStampIds;
+    std::map<std::string, QRLDerivedParserFactory*, std::less<> > byClassName;
   };
 
   // A factory picked by a lookup, kept from being destroyed while this
@@ -264,6 +309,10 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   // The factory that writes an object whose class has this run-time type
   // name: its registration, else the default.
   static Use findWriter(const std::string& className);
+  // The same lookups without a key string: by the stamp of the node it
+  // stands on (its ids, else curType()), and by the object's run-time type.
+  static Use findReaderAt(const QRLMessageIterator& it, bool useDefault);
+  static Use findWriterFor(const std::type_info& type);
 
   // The registry data is made on the first call of any of these and of the
   // lookups above. The live indexes: a caller may rely on the reference
@@ -290,6 +339,12 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   // nothing the second time.
   void removeFactory() noexcept;
 
+  // Enters a registration in the lookups' index, inside the change that
+  // enters it in the maps: by its stamp ids when hasIds, by its class name
+  // when it got the class entry. Throws std::bad_alloc.
+  static void indexFactory(FactoryData& data, QRLDerivedParserFactory* factory, bool hasIds,
+                           std::uint64_t ids, bool byClass, const std::string& className);
+
   // This object's share of its base's registry data; empty until registered.
   boost::shared_ptr<FactoryData> m_registry;
   // The count of calls through this object; made by addFactory, before the
@@ -297,7 +352,8 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
   detail::QRLDerivedEntry* m_entry;
 
  private:
-  static void eraseFactory(FactoryMap& map, const QRLDerivedParserFactory* factory);
+  template <class Map>
+  static void eraseFactory(Map& map, const QRLDerivedParserFactory* factory);
 };
 
 template <class Base, class Base2>
@@ -331,6 +387,8 @@ void QRLDerivedParserFactory<Base, Base2>::removeFactory() noexcept {
     if (data.defaultFactory == this) data.defaultFactory = nullptr;
     eraseFactory(data.factories, this);
     eraseFactory(data.factoriesByType, this);
+    eraseFactory(data.byStampIds, this);
+    eraseFactory(data.byClassName, this);
   }
   // No lookup finds this object any more; only the calls already made
   // through it are left.
@@ -340,10 +398,21 @@ void QRLDerivedParserFactory<Base, Base2>::removeFactory() noexcept {
 }
 
 template <class Base, class Base2>
-void QRLDerivedParserFactory<Base, Base2>::eraseFactory(FactoryMap& map,
+void QRLDerivedParserFactory<Base, Base2>::indexFactory(FactoryData& data,
+                                                        QRLDerivedParserFactory* factory,
+                                                        bool hasIds, std::uint64_t ids,
+                                                        bool byClass,
+                                                        const std::string& className) {
+  if (hasIds) data.byStampIds.insert(std::make_pair(ids, factory));
+  if (byClass) data.byClassName.insert(std::make_pair(className, factory));
+}
+
+template <class Base, class Base2>
+template <class Map>
+void QRLDerivedParserFactory<Base, Base2>::eraseFactory(Map& map,
                                                         const QRLDerivedParserFactory* factory) {
   // Registries are small; an object is the value of at most one entry.
-  for (typename FactoryMap::iterator i = map.begin(); i != map.end(); ++i) {
+  for (typename Map::iterator i = map.begin(); i != map.end(); ++i) {
     if (i->second == factory) {
       map.erase(i);
       return;
@@ -407,6 +476,35 @@ typename QRLDerivedParserFactory<Base, Base2>::Use QRLDerivedParserFactory<Base,
   return Use(lookup.thread(), data.defaultFactory);
 }
 
+template <class Base, class Base2>
+typename QRLDerivedParserFactory<Base, Base2>::Use
+QRLDerivedParserFactory<Base, Base2>::findReaderAt(const QRLMessageIterator& it, bool useDefault) {
+  int nsId = 0;
+  int typeId = 0;
+  if (it.curStampIds(nsId, typeId) == 0) {
+    const FactoryData& data = factoryData();
+    const detail::QRLRegistryLookup lookup;
+    const auto found = data.byStampIds.find(detail::derivedStampIdsKey(nsId, typeId));
+    if (found != data.byStampIds.end() && found->second != nullptr) {
+      return Use(lookup.thread(), found->second);
+    }
+  }
+  // Not registered by ids (or no stamp by ids): the key decides, as ever.
+  return findReader(it.curType(), useDefault);
+}
+
+template <class Base, class Base2>
+typename QRLDerivedParserFactory<Base, Base2>::Use
+QRLDerivedParserFactory<Base, Base2>::findWriterFor(const std::type_info& type) {
+  const FactoryData& data = factoryData();
+  const detail::QRLRegistryLookup lookup;
+  const auto found = data.byClassName.find(std::string_view(type.name()));
+  if (found != data.byClassName.end() && found->second != nullptr) {
+    return Use(lookup.thread(), found->second);
+  }
+  return Use(lookup.thread(), data.defaultFactory);
+}
+
 // The registration of one derived type with the registry of its base, and
 // its factory. Reader may be the reader of an ancestor of Derived when
 // Derived adds no fields to read; Writer is Derived's own.
@@ -463,6 +561,8 @@ void QRLDerivedParserFactoryT<Derived, Base, Base2, Reader, Writer>::addFactory(
   Registry* const self = this;
   const std::string key = derivedTypeKey<Writer>();
   const std::string className = typeName != nullptr ? typeName : "";
+  std::uint64_t ids = 0;
+  const bool hasIds = detail::derivedStampIds<Writer>(key, ids);
 
   // All entries go in under one change, so that a lookup sees all of them
   // or none; the object is complete by now. Failures are reported after
@@ -477,6 +577,7 @@ void QRLDerivedParserFactoryT<Derived, Base, Base2, Reader, Writer>::addFactory(
       keyAdded = data.factories.insert(std::make_pair(key, self)).second;
       typeAdded = typeName != nullptr &&
                   data.factoriesByType.insert(std::make_pair(className, self)).second;
+      Registry::indexFactory(data, self, keyAdded && hasIds, ids, typeAdded, className);
       // The first default stays: overwriting it would silently change how
       // every unregistered object of the base is written.
       if (isDefault) {
@@ -520,7 +621,7 @@ struct QRLReaderDerived {
 
   int operator()(const QRLMessageIterator& it, boost::shared_ptr<Base>& result) const {
     typedef QRLDerivedParserFactory<Base, Base2> Registry;
-    const typename Registry::Use factory = Registry::findReader(it.curType(), useDefault);
+    const typename Registry::Use factory = Registry::findReaderAt(it, useDefault);
     if (!factory) return -1;
 
     Base* object = nullptr;
@@ -542,7 +643,7 @@ struct QRLDerivedWrite {
     // typeid of a null object would throw.
     if (object == nullptr) return -1;
     typedef QRLDerivedParserFactory<Base, Base2> Registry;
-    const typename Registry::Use factory = Registry::findWriter(typeid(*object).name());
+    const typename Registry::Use factory = Registry::findWriterFor(typeid(*object));
     if (!factory) return -1;
     return factory->writeDerived(it, object);
   }

@@ -1,12 +1,13 @@
 // The binary form of messages and subtrees, and deep copies.
 //
-// Container (little-endian): "QRLB", container version (2 bytes), form flags
+// Container (little-endian): "QRLB", container version (2 bytes: 2, or 1
+// from builds that held binary values as Base64 text), form flags
 // (2 bytes), agent format version (4 bytes), payload length L (4 bytes), the
 // payload, and a CRC-32 over everything before it. The payload is the header
 // block (whole-message form only) followed by the nodes in pre-order.
 
 #include <QRLMessage/QRLMsg.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <climits>
@@ -37,23 +38,86 @@ enum : std::uint8_t {
   kBinStampNames = 1u << 4,
   kBinValue = 1u << 5,
   kBinChildren = 1u << 6,
+  // The value is bytes (read back as their Base64 text); container
+  // version 2 on, and only with kBinValue.
+  kBinBytes = 1u << 7,
 };
 
 // Output sinks: the dry pass counts, the second pass writes. The encoder is
 // the same template for both, so the sizes always agree.
+// Each sink is asked for room before every piece of at most that many
+// bytes (a node, a header field, the container's head or tail).
 struct SizeSink {
   std::size_t n = 0;
+  bool room(std::size_t) { return true; }
   void u8(std::uint8_t) { ++n; }
   void raw(const void*, std::size_t k) { n += k; }
 };
 
 struct WriteSink {
   unsigned char* p;
+  bool room(std::size_t) { return true; }
   void u8(std::uint8_t b) { *p++ = b; }
   void raw(const void* s, std::size_t k) {
     if (k) std::memcpy(p, s, k);
     p += k;
   }
+};
+
+// The single pass of the allocating serialize: writes into a malloc buffer
+// that grows as needed, so the tree is walked once. After a failed growth
+// it writes nothing more and the encoding fails.
+class GrowSink {
+ public:
+  explicit GrowSink(std::size_t capacity)
+      : p_(static_cast<unsigned char*>(std::malloc(capacity))), cap_(p_ ? capacity : 0) {}
+  GrowSink(const GrowSink&) = delete;
+  GrowSink& operator=(const GrowSink&) = delete;
+  ~GrowSink() { std::free(p_); }
+
+  // Room for k more bytes; false once memory ran out.
+  bool room(std::size_t k) { return cap_ - n_ >= k || grow(k); }
+  void u8(std::uint8_t b) { p_[n_++] = b; }
+  void raw(const void* s, std::size_t k) {
+    if (k) std::memcpy(p_ + n_, s, k);
+    n_ += k;
+  }
+  std::size_t size() const { return n_; }
+  unsigned char* data() { return p_; }
+  // Hands the buffer to the caller, trimmed when much of it is unused.
+  char* release() {
+    unsigned char* p = p_;
+    if (cap_ / 2 > n_) {
+      if (void* q = std::realloc(p, n_)) p = static_cast<unsigned char*>(q);
+    }
+    p_ = nullptr;
+    return reinterpret_cast<char*>(p);
+  }
+
+ private:
+  bool grow(std::size_t k) {
+    if (failed_ || !p_) return false;
+    // The encoder refuses anything past an int anyway.
+    if (cap_ > static_cast<std::size_t>(INT_MAX) || k > static_cast<std::size_t>(INT_MAX)) {
+      failed_ = true;
+      return false;
+    }
+    std::size_t cap = cap_ * 2;
+    while (cap - n_ < k) cap *= 2;
+    void* q = std::realloc(p_, cap);
+    if (!q) {
+      failed_ = true;
+      return false;
+    }
+    p_ = static_cast<unsigned char*>(q);
+    cap_ = cap;
+    return true;
+  }
+
+  unsigned char* p_;
+  std::size_t cap_;
+  std::size_t n_ = 0;
+  bool failed_ = false;
 };
 
 template <class S>
@@ -104,10 +168,17 @@ bool putNode(S& s, const Node* n) {
     }
   }
   if (!n->value.empty()) f |= kBinValue;
+  if (!n->value.empty() && n->hasBinaryValue()) f |= kBinBytes;
   std::uint32_t children = 0;
   for (const Node* c = n->firstChild; c; c = c->next) ++children;
   if (children) f |= kBinChildren;
 
+  // Flags, five 32-bit varints and four strings (a length varint each) at
+  // most.
+  std::size_t most = 1 + 5 * 5 + 4 * 10 + n->value.size();
+  if (n->extra)
+    most += n->extra->name.size() + n->extra->stampNs.size() + n->extra->stampType.size();
+  if (!s.room(most)) return false;
   s.u8(f);
   if (f & kBinId) putVarint(s, static_cast<std::uint32_t>(n->id));
   if (f & kBinName) putString(s, n->extra->name);
@@ -127,6 +198,10 @@ bool putNode(S& s, const Node* n) {
 
 template <class S>
 bool putHeader(S& s, const Header& h) {
+  constexpr std::size_t kVarint = 10;
+  if (!s.room(1 + 8 + 3 * (1 + kVarint) + h.id.size() + h.origin.size() + h.session.size() +
+              kVarint))
+    return false;
   s.u8(h.hasTime ? 1 : 0);
   if (h.hasTime) putLE(s, static_cast<std::uint64_t>(h.time), 8);
   const std::pair<bool, const std::string*> texts[] = {
@@ -137,7 +212,7 @@ bool putHeader(S& s, const Header& h) {
   }
   putVarint(s, h.targets.size());
   for (const std::string& t : h.targets) {
-    if (t.empty()) return false;
+    if (t.empty() || !s.room(kVarint + t.size())) return false;
     putString(s, t);
   }
   return true;
@@ -261,9 +336,10 @@ bool getHeader(In& in, Header& h) {
   return targetsValid(h.targets);
 }
 
-bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
+bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& children) {
   std::uint8_t f;
-  if (!in.u8(f) || (f & 0x80)) return false;
+  if (!in.u8(f)) return false;
+  if ((f & kBinBytes) && (!bytesKind || !(f & kBinValue))) return false;
   if ((f & kBinId) && (f & kBinName)) return false;
   if ((f & kBinStampIds) && (f & kBinStampNames)) return false;
   if ((f & kBinId) && !in.positive(n->id)) return false;
@@ -282,6 +358,7 @@ bool getNode(In& in, Node* n, ByteStore& bytes, std::uint32_t& children) {
       return false;
   }
   if ((f & kBinValue) && (!in.string(n->value, bytes) || n->value.empty())) return false;
+  if (f & kBinBytes) n->flags |= kBinaryValue;
   children = 0;
   // Each node takes at least one byte, so a larger count cannot be true.
   if ((f & kBinChildren) && (!in.varint32(children) || children == 0 || children > in.left()))
@@ -294,12 +371,35 @@ struct Frame {
   std::uint32_t left;
 };
 
-bool getTree(In& in, Tree& out) {
+// The decoder's open nodes: the first levels on the stack of the call, so
+// that the usual message needs no block for them; deeper trees go on.
+class FrameStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Frame& back() { return at(size_ - 1); }
+  void pop_back() { --size_; }
+  // Throws std::bad_alloc.
+  void push_back(const Frame& f) {
+    if (size_ >= kLocal) more_.resize(size_ + 1 - kLocal);
+    at(size_++) = f;
+  }
+
+ private:
+  static constexpr std::size_t kLocal = 32;
+  Frame& at(std::size_t i) { return i < kLocal ? local_[i] : more_[i - kLocal]; }
+
+  Frame local_[kLocal];
+  std::vector<Frame> more_;
+  std::size_t size_ = 0;
+};
+
+bool getTree(In& in, Tree& out, bool bytesKind) {
   const std::size_t budget = decodeNodeBudget();
   std::size_t nodes = 1;
   std::uint32_t children;
-  if (!getNode(in, out.root, out.pool.bytes(), children)) return false;
-  std::vector<Frame> stack;
+  if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;
+  FrameStack stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -312,7 +412,7 @@ bool getTree(In& in, Tree& out) {
     if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
-    if (!getNode(in, c, out.pool.bytes(), children)) return false;
+    if (!getNode(in, c, out.pool.bytes(), bytesKind, children)) return false;
     if (children) stack.push_back({c, children});
   }
   return true;
@@ -371,25 +471,54 @@ void binaryWrite(const Node* node, const Header* header, char* out, std::size_t 
   putLE(s, static_cast<std::uint32_t>(QRL_MESSAGE_VERSION), 4);
   putLE(s, payload, 4);
   putPayload(s, node, header);
-  const uLong crc = crc32(0L, base, static_cast<uInt>(kBinaryHeadSize + payload));
+  putLE(s, libdeflate_crc32(0, base, kBinaryHeadSize + payload), 4);
+}
+
+bool binaryEncode(const Node* node, const Header* header, char** buffer, std::size_t& size) {
+  if (!node) return false;
+  // Room for a record of some dozens of nodes at once; larger ones grow.
+  constexpr std::size_t kFirstRoom = 1024;
+  GrowSink s(kFirstRoom);
+  if (!s.room(kBinaryHeadSize)) return false;
+  s.raw(kMagic, 4);
+  putLE(s, kContainerVersion, 2);
+  putLE(s, header ? kFormHeader : kFormSubtree, 2);
+  putLE(s, static_cast<std::uint32_t>(QRL_MESSAGE_VERSION), 4);
+  putLE(s, 0, 4);  // the payload length, once known
+  if (!putPayload(s, node, header)) return false;
+  const std::size_t payload = s.size() - kBinaryHeadSize;
+  if (kBinaryHeadSize + payload + kBinaryTailSize > static_cast<std::size_t>(INT_MAX)) return false;
+  unsigned char* base = s.data();
+  for (int i = 0; i < 4; ++i) base[12 + i] = static_cast<unsigned char>(payload >> (8 * i));
+  const std::uint32_t crc = libdeflate_crc32(0, base, kBinaryHeadSize + payload);
+  if (!s.room(kBinaryTailSize)) return false;
   putLE(s, crc, 4);
+  size = s.size();
+  *buffer = s.release();
+  return true;
 }
 
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   if (!data || size < kBinaryHeadSize + kBinaryTailSize || size > kMaxBinarySize) return false;
   if (std::memcmp(data, kMagic, 4) != 0) return false;
-  if (le16(data + 4) != kContainerVersion) return false;
+  const std::uint16_t version = le16(data + 4);
+  if (version < kOldestContainerVersion || version > kContainerVersion) return false;
   const std::uint16_t form = le16(data + 6);
   if (form != kFormHeader && form != kFormSubtree) return false;
   if (le32(data + 8) != static_cast<std::uint32_t>(QRL_MESSAGE_VERSION)) return false;
   const std::size_t payload = le32(data + 12);
   if (payload != size - kBinaryHeadSize - kBinaryTailSize) return false;
   const std::size_t covered = kBinaryHeadSize + payload;
-  if (crc32(0L, data, static_cast<uInt>(covered)) != le32(data + covered)) return false;
+  if (libdeflate_crc32(0, data, covered) != le32(data + covered)) return false;
 
+  // Blocks sized from the input, so that a message takes one block of
+  // nodes and one of values: a node takes some 16 bytes of payload, and a
+  // value's span at most twice its bytes.
+  out.pool.expect(payload / 16 + 1);
+  out.pool.bytes().expect(payload * 2);
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;
-  if (!getTree(in, out)) return false;
+  if (!getTree(in, out, version >= 2)) return false;
   return in.p == in.end;
 }
 
@@ -401,13 +530,11 @@ namespace {
 // malloc buffer.
 int encodeAlloc(const detail::Node* node, const detail::Header* header, char** buffer, int* size) {
   if (!node || !buffer || !size) return -1;
-  std::size_t need;
-  if (!detail::binarySize(node, header, need)) return -1;
-  char* p = static_cast<char*>(std::malloc(need));
-  if (!p) return -1;
-  detail::binaryWrite(node, header, p, need);
+  char* p = nullptr;
+  std::size_t n = 0;
+  if (!detail::binaryEncode(node, header, &p, n)) return -1;
   *buffer = p;
-  *size = static_cast<int>(need);
+  *size = static_cast<int>(n);
   return 0;
 }
 

@@ -32,7 +32,10 @@ std::size_t decodeNodeBudget();
 // Binary container layout.
 constexpr std::size_t kBinaryHeadSize = 16;  // magic, versions, flags, length
 constexpr std::size_t kBinaryTailSize = 4;   // CRC-32
-constexpr std::uint16_t kContainerVersion = 1;
+// Version 2 carries binary values as bytes (node flag kBinBytes); the
+// decoder still reads version 1, where every value is text.
+constexpr std::uint16_t kContainerVersion = 2;
+constexpr std::uint16_t kOldestContainerVersion = 1;
 constexpr std::uint16_t kFormHeader = 1u << 0;   // whole message: header block present
 constexpr std::uint16_t kFormSubtree = 1u << 1;  // one subtree, no header
 
@@ -43,6 +46,9 @@ constexpr std::uint16_t kFormSubtree = 1u << 1;  // one subtree, no header
 bool binarySize(const Node* node, const Header* header, std::size_t& size);
 // Writes exactly `size` bytes (as computed by binarySize for the same tree).
 void binaryWrite(const Node* node, const Header* header, char* out, std::size_t size);
+// The same encoding in one pass, into a malloc buffer (the caller's on
+// success); false as binarySize, or when memory runs out.
+bool binaryEncode(const Node* node, const Header* header, char** buffer, std::size_t& size);
 // Decodes either container form into out (a fresh tree): the node becomes
 // out.root; the header block, when present, becomes out.header.
 bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out);

@@ -3,7 +3,8 @@
 // Navigation and reads only follow links and read nodes: they write nothing
 // shared, so several threads may walk one message with their own cursors
 // (the rule callers see is in QRLMsg.h). Every read parses into a temporary
-// and assigns the output only on success.
+// and assigns the output only on success. Binary values (putValueBase64)
+// are kept as bytes and read as text through their Base64.
 
 #include <QRLMessage/QRLMsg.h>
 
@@ -48,6 +49,8 @@ int QRLMessageIterator::getValueBase64To(char* buffer, int capacity, int& length
     return -1;
   }
 }
+
+int QRLMessageIterator::curStampIds(int&, int&) const { return -1; }
 
 namespace {
 
@@ -94,40 +97,43 @@ const Node* valueNode(const Node* cur, int id) {
   return id == 0 ? cur : findById(cur->firstChild, id);
 }
 
-// Encodes straight into the node's value, without a copy in between.
-void encodeBase64(const unsigned char* p, std::size_t n, detail::Value& out,
-                  detail::ByteStore& bytes) {
-  const std::size_t size = detail::base64Length(n);
-  detail::encodeBase64Into(p, n, out.prepare(bytes, size));
-  out.commit(bytes, size);
+// The value's text: the Base64 of a binary value, made in text, else the
+// value itself. Throws std::bad_alloc.
+std::string_view textOf(const Node* n, std::string& text) {
+  if (!n->hasBinaryValue()) return n->value.view();
+  text.resize(detail::base64Length(n->value.size()));
+  detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(n->value.data()), n->value.size(),
+                           &text[0]);
+  return text;
 }
 
 // --- writing ---------------------------------------------------------------
 
 // Id 0 replaces cur's value; a positive id appends a child holding it, in
-// the saved namespace ns. fill(value, bytes) writes the value into the
-// node's own storage, so a value made for the node is not made twice; it
-// leaves the value as it was when it throws.
-template <class Fill>
-int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
+// the saved namespace ns. binary marks the bytes of putValueBase64, which
+// are kept as they are and read as their Base64 text.
+int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id, bool binary = false) {
   if (!cur || !msg || id < 0) return -1;
+  const std::uint32_t kind = binary && !v.empty() ? detail::kBinaryValue : 0u;
   try {
     detail::Tree& tree = msg->tree();
     if (id == 0) {
-      fill(cur->value, tree.pool.bytes());
+      cur->value.assign(tree.pool.bytes(), v);
+      cur->flags = (cur->flags & ~std::uint32_t(detail::kBinaryValue)) | kind;
       msg->touch();
       return 0;
     }
     if (!detail::fitsBelow(cur, 1)) return -1;
     Node* child = tree.pool.alloc();
     try {
-      fill(child->value, tree.pool.bytes());
+      child->value.assign(tree.pool.bytes(), v);
     } catch (...) {
       tree.pool.release(child);
       throw;
     }
     child->id = id;
     child->elemNs = ns;
+    child->flags |= kind;
     detail::appendChild(cur, child);
     msg->touch();
     return 0;
@@ -136,19 +142,18 @@ int storeValueWith(Node* cur, QRLBinary* msg, int ns, int id, Fill fill) {
   }
 }
 
-int storeValue(Node* cur, QRLBinary* msg, int ns, std::string_view v, int id) {
-  return storeValueWith(cur, msg, ns, id, [v](detail::Value& value, detail::ByteStore& bytes) {
-    value.assign(bytes, v);
-  });
-}
-
 // Runs a read of the value of node into a temporary through parse; the
 // output is assigned only on success.
 template <class T, class Parse>
 int readValue(const Node* node, T& out, Parse parse) {
   if (!node) return -1;
   T v{};
-  if (!parse(node->value.view(), v)) return -1;
+  try {
+    std::string text;
+    if (!parse(textOf(node, text), v)) return -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
   out = v;
   return 0;
 }
@@ -284,6 +289,13 @@ std::string QRLBinaryIterator::curType() const {
   if ((cur_->flags & detail::kStampByName) && cur_->extra)
     return QRLDefaultMap::typeKey(cur_->extra->stampNs, cur_->extra->stampType);
   return QRLDefaultMap::typeKey(cur_->typeNs, cur_->typeId);
+}
+
+int QRLBinaryIterator::curStampIds(int& nsId, int& typeId) const {
+  if (!cur_ || !cur_->hasStamp() || (cur_->flags & detail::kStampByName)) return -1;
+  nsId = cur_->typeNs;
+  typeId = cur_->typeId;
+  return 0;
 }
 
 int QRLBinaryIterator::getOrigin(std::string& origin) const {
@@ -455,7 +467,14 @@ int QRLBinaryIterator::getValue(std::string& s, int id) const {
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
   try {
-    s.assign(n->value.data(), n->value.size());
+    if (n->hasBinaryValue()) {
+      // resize leaves s as it was when it throws.
+      s.resize(detail::base64Length(n->value.size()));
+      detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(n->value.data()),
+                               n->value.size(), &s[0]);
+    } else {
+      s.assign(n->value.data(), n->value.size());
+    }
   } catch (const std::exception&) {
     return -1;
   }
@@ -537,7 +556,12 @@ int QRLBinaryIterator::getValueTimeZone(std::int64_t& t, int& zone, int id) cons
   if (!n) return -1;
   std::int64_t tv;
   int zv;
-  if (!parseTimeZone(n->value.view(), tv, zv)) return -1;
+  try {
+    std::string text;
+    if (!parseTimeZone(textOf(n, text), tv, zv)) return -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
   t = tv;
   zone = zv;
   return 0;
@@ -555,6 +579,10 @@ int QRLBinaryIterator::getValueBase64(std::string& bytes, int id) const {
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
   try {
+    if (n->hasBinaryValue()) {
+      bytes.assign(n->value.data(), n->value.size());
+      return 0;
+    }
     return decodeBase64(n->value.view(), bytes) ? 0 : -1;
   } catch (const std::exception&) {
     return -1;
@@ -565,6 +593,12 @@ int QRLBinaryIterator::getValueBase64To(char* buffer, int capacity, int& length,
   if (!buffer || capacity < 0) return -1;
   const Node* n = valueNode(cur_, id);
   if (!n) return -1;
+  if (n->hasBinaryValue()) {
+    if (n->value.size() > static_cast<std::size_t>(capacity)) return -1;
+    std::memcpy(buffer, n->value.data(), n->value.size());
+    length = static_cast<int>(n->value.size());
+    return 0;
+  }
   if (detail::base64Capacity(n->value.view()) > detail::kSmallBase64) {
     return QRLMessageIterator::getValueBase64To(buffer, capacity, length, id);
   }
@@ -578,29 +612,13 @@ int QRLBinaryIterator::getValueBase64To(char* buffer, int capacity, int& length,
 }
 
 int QRLBinaryIterator::putValueBase64(const std::string& bytes, int id) {
-  try {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    return storeValueWith(cur_, msg_, savedNamespace(), id,
-                          [&](detail::Value& value, detail::ByteStore& store) {
-                            encodeBase64(p, bytes.size(), value, store);
-                          });
-  } catch (const std::exception&) {
-    return -1;
-  }
+  return storeValue(cur_, msg_, savedNamespace(), bytes, id, true);
 }
 
 int QRLBinaryIterator::putValueBase64(const char* p, int length, int id) {
   if (length < 0 || (!p && length > 0)) return -1;
-  try {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p ? p : "");
-    const std::size_t n = static_cast<std::size_t>(length);
-    return storeValueWith(cur_, msg_, savedNamespace(), id,
-                          [&](detail::Value& value, detail::ByteStore& store) {
-                            encodeBase64(bytes, n, value, store);
-                          });
-  } catch (const std::exception&) {
-    return -1;
-  }
+  return storeValue(cur_, msg_, savedNamespace(),
+                    std::string_view(p ? p : "", static_cast<std::size_t>(length)), id, true);
 }
 
 }  // namespace QRL

@@ -44,6 +44,9 @@ enum NodeFlags : std::uint32_t {
   kHasStamp = 1u << 0,     // typeNs/typeId (or the stamp names) are set
   kStampByName = 1u << 1,  // the stamp is held as names in extra
   kHasName = 1u << 2,      // a name-only node; its name is in extra
+  // The value holds bytes (putValueBase64): its text, wherever one is
+  // read or written, is their Base64. Never set on an empty value.
+  kBinaryValue = 1u << 3,
 };
 
 // Rarely used parts of a node, kept out of line so nodes stay small.
@@ -63,7 +66,23 @@ class ByteStore {
   ByteStore() = default;
   ByteStore(const ByteStore&) = delete;
   ByteStore& operator=(const ByteStore&) = delete;
-  ~ByteStore() = default;
+  ~ByteStore() {
+    while (chunks_) {
+      char* c = chunks_;
+      QRL_NODE_UNPOISON(c, kChunkHead);
+      std::memcpy(&chunks_, c, sizeof(char*));
+      delete[] c;
+    }
+  }
+
+  // Before the first alloc: a first chunk large enough for about n bytes
+  // of values (a decoder knows its input), so that one block holds them.
+  void expect(std::size_t n) {
+    if (chunkSize_ != 0) return;
+    std::size_t chunk = kFirstChunk;
+    while (chunk < n && chunk < kMaxChunk) chunk *= 2;
+    firstChunk_ = chunk;
+  }
 
   // A span of at least n bytes; cap receives its real size. Throws
   // std::bad_alloc.
@@ -82,7 +101,7 @@ class ByteStore {
       return p;
     }
     if (left_ < size) {
-      std::size_t chunk = chunkSize_ == 0 ? kFirstChunk : chunkSize_ * 4;
+      std::size_t chunk = chunkSize_ == 0 ? firstChunk_ : chunkSize_ * 4;
       while (chunk < size) chunk *= 4;
       if (chunk > kMaxChunk) chunk = kMaxChunk;
       char* c = newChunk(chunk);
@@ -119,6 +138,9 @@ class ByteStore {
   static constexpr std::size_t kFirstChunk = 512;
   static constexpr std::size_t kMaxChunk = 64 * 1024;
   static constexpr unsigned kClasses = sizeof(std::size_t) * 8 - 5;
+  // Each block starts with the link to the block made before it, so the
+  // store needs no list of its own; a whole span keeps the spans aligned.
+  static constexpr std::size_t kChunkHead = kMinSpan;
 
   static unsigned sizeClass(std::size_t n) {
     if (n > (std::numeric_limits<std::size_t>::max() >> 1)) throw std::bad_alloc();
@@ -127,13 +149,16 @@ class ByteStore {
     return k;
   }
   char* newChunk(std::size_t size) {
-    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
-    chunks_.emplace_back(new char[size]);
-    QRL_NODE_POISON(chunks_.back().get(), size);
-    return chunks_.back().get();
+    if (size > std::numeric_limits<std::size_t>::max() - kChunkHead) throw std::bad_alloc();
+    char* c = new char[kChunkHead + size];
+    std::memcpy(c, &chunks_, sizeof(char*));
+    chunks_ = c;
+    QRL_NODE_POISON(c + kChunkHead, size);
+    return c + kChunkHead;
   }
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* chunks_ = nullptr;  // the newest block
+  std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
   char* next_ = nullptr;
   std::size_t left_ = 0;
@@ -248,6 +273,7 @@ struct Node {
   std::unique_ptr<NodeExtra> extra;
 
   bool hasName() const { return (flags & kHasName) != 0; }
+  bool hasBinaryValue() const { return (flags & kBinaryValue) != 0; }
   bool hasStamp() const { return (flags & kHasStamp) != 0; }
   const std::string& name() const;  // "" unless a name-only node
   NodeExtra& ensureExtra() {
@@ -271,7 +297,20 @@ class NodePool {
   NodePool() = default;
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
-  ~NodePool() = default;
+  ~NodePool() {
+    while (chunks_) {
+      Node* c = chunks_;
+      chunks_ = c[0].parent;
+      delete[] c;
+    }
+  }
+
+  // Before the first alloc: a first chunk of about n nodes (a decoder
+  // knows its input), so that one block holds them.
+  void expect(std::size_t n) {
+    if (chunkSize_ != 0) return;
+    firstChunk_ = n < kFirstChunk ? kFirstChunk : n > kMaxChunk ? kMaxChunk : n;
+  }
 
   // A fresh, unlinked node. Throws std::bad_alloc.
   Node* alloc() {
@@ -281,19 +320,22 @@ class NodePool {
       n->next = nullptr;
       return n;
     }
-    if (chunks_.empty() || used_ == chunkSize_) {
+    if (used_ == chunkSize_) {
       // Chunks grow so that small messages stay small and large ones need
       // few allocations: by four, since chunks past the first are large
       // blocks, each a slow trip through the allocator.
-      const std::size_t size = chunks_.empty()              ? kFirstChunk
+      const std::size_t size = chunkSize_ == 0              ? firstChunk_
                                : chunkSize_ * 4 < kMaxChunk ? chunkSize_ * 4
                                                             : kMaxChunk;
-      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
-      chunks_.emplace_back(new Node[size]);
+      // Node 0 of a chunk is its header: its parent links the chunk made
+      // before, so the pool needs no list of its own.
+      Node* c = new Node[size + 1];
+      c[0].parent = chunks_;
+      chunks_ = c;
       chunkSize_ = size;
       used_ = 0;
     }
-    return &chunks_.back()[used_++];
+    return &chunks_[1 + used_++];
   }
   // The storage of the nodes' long values.
   ByteStore& bytes() { return bytes_; }
@@ -310,7 +352,8 @@ class NodePool {
   static constexpr std::size_t kMaxChunk = 512;
   // Declared first so that it outlives the nodes, whose values point into it.
   ByteStore bytes_;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  Node* chunks_ = nullptr;  // the newest chunk
+  std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
   std::size_t used_ = 0;
   Node* free_ = nullptr;
@@ -333,11 +376,17 @@ struct Header {
 // A message's content: its nodes, its root and its header.
 struct Tree {
   NodePool pool;
+  // The first root lives in the tree itself, so an empty message takes no
+  // chunk of nodes. Once another root replaces it, it goes to the pool's
+  // free list like any node (it lives as long as the pool).
+  Node firstRoot;
   Node* root = nullptr;
   Header header;
 
-  // An empty anonymous root. Throws std::bad_alloc.
-  Tree() : root(pool.alloc()) {}
+  // An empty anonymous root.
+  Tree() : root(&firstRoot) {}
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
 };
 
 // Links child as the last child of parent.

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "QRLBase64.h"
 #include "QRLCodec.h"
 #include "QRLNode.h"
 
@@ -97,6 +98,18 @@ struct Writer {
     escape(out, value, sep);
     out += '"';
   }
+  // A node's value as text: the Base64 of a binary value (which needs no
+  // escaping), else the value escaped.
+  void valueText(const Node* n) {
+    if (!n->hasBinaryValue()) {
+      escape(out, n->value.view());
+      return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + base64Length(n->value.size()));
+    encodeBase64Into(reinterpret_cast<const unsigned char*>(n->value.data()), n->value.size(),
+                     &out[at]);
+  }
 
   // Writes the start tag of n (without its closing '>' or "/>") and
   // returns its tag, or false for a node the form cannot carry.
@@ -146,7 +159,11 @@ struct Writer {
       out += type;
       out += '"';
     }
-    if (n->firstChild && !n->value.empty()) attr("v", n->value.view());
+    if (n->firstChild && !n->value.empty()) {
+      out += " v=\"";
+      valueText(n);
+      out += '"';
+    }
     return true;
   }
 
@@ -172,7 +189,7 @@ struct Writer {
         out += "/>";
       } else {
         out += '>';
-        escape(out, n->value.view());
+        valueText(n);
         out += "</";
         out += tag;
         out += '>';

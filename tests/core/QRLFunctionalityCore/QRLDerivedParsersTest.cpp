@@ -481,6 +481,75 @@ TEST_F(AnimalRegistryTest, ReadingPicksTheRegisteredTypeAndFallsBackOnlyWhenAllo
   }
 }
 
+// Stamped by names outside the vocabulary: its key is the names.
+struct Ferret : Animal {
+  std::string kind() const override { return "ferret"; }
+  typedef Animal::Reader Reader;
+  struct Writer : QRL::QRLWriterBase {
+    static const char* getNSName() { return "zoo"; }
+    static const char* getTypeName() { return "Ferret"; }
+    int operator()(QRLMessageIterator& it, const Ferret& f) const {
+      return it.putValue(f.legs, kLegs);
+    }
+  };
+};
+
+// The lookups of the readers and writers (by stamp ids, by the run-time
+// type) pick what the lookups by key string pick, for every kind of node,
+// and forget a registration once it is gone.
+TEST_F(AnimalRegistryTest, LookupsWithoutAKeyStringPickWhatTheKeyPicks) {
+  registerDefault();
+  std::unique_ptr<QRL::QRLDerivedRegistration<Ferret, Animal> > ferret(
+      new QRL::QRLDerivedRegistration<Ferret, Animal>(false));
+  Msg m;
+  QRLMessageIterator& it = m.it();
+  // Each under its own id: a write by id replaces the child with that id.
+  ASSERT_EQ(it.putObject(Dog(), 1), 0);
+  ASSERT_EQ(it.putObject(Cat(), 4), 0);
+  ASSERT_EQ(it.putObject(Ferret(), 5), 0);
+  ASSERT_EQ(it.putValue(4, 2), 0);  // no stamp
+  ASSERT_EQ(it.newChild(3), 0);     // a stamp by ids of a simple type
+  ASSERT_EQ(it.setComplexType(kNS, 50), 0);
+  ASSERT_EQ(it.seekUp(), 0);
+  const auto expectSame = [&](const char* what, const AnimalRegistry* expected) {
+    SCOPED_TRACE(what);
+    for (const bool useDefault : {false, true}) {
+      const AnimalRegistry::Use byStamp = AnimalRegistry::findReaderAt(it, useDefault);
+      const AnimalRegistry::Use byKey = AnimalRegistry::findReader(it.curType(), useDefault);
+      EXPECT_EQ(byStamp.get(), byKey.get()) << "useDefault " << useDefault;
+      if (!useDefault) {
+        EXPECT_EQ(byStamp.get(), expected);
+      }
+    }
+  };
+  ASSERT_EQ(it.firstChild(), 0);
+  expectSame("dog", dog_.get());
+  ASSERT_EQ(it.nextSibling(), 0);
+  expectSame("cat", nullptr);
+  ASSERT_EQ(it.nextSibling(), 0);
+  EXPECT_EQ(it.curType(), "zoo:Ferret");
+  expectSame("ferret", ferret.get());
+  ASSERT_EQ(it.nextSibling(), 0);
+  expectSame("no stamp", nullptr);
+  ASSERT_EQ(it.nextSibling(), 0);
+  expectSame("simple type", nullptr);
+
+  for (const std::type_info* type : {&typeid(Dog), &typeid(Ferret), &typeid(Puppy)}) {
+    EXPECT_EQ(AnimalRegistry::findWriterFor(*type).get(),
+              AnimalRegistry::findWriter(type->name()).get())
+        << type->name();
+  }
+  EXPECT_EQ(AnimalRegistry::findWriterFor(typeid(Ferret)).get(), ferret.get());
+
+  dog_.reset();
+  ferret.reset();
+  ASSERT_EQ(it.seekRoot(), 0);
+  ASSERT_EQ(it.firstChild(), 0);
+  EXPECT_FALSE(AnimalRegistry::findReaderAt(it, false));
+  EXPECT_EQ(AnimalRegistry::findWriterFor(typeid(Dog)).get(), animal_.get());
+  EXPECT_EQ(AnimalRegistry::findWriterFor(typeid(Ferret)).get(), animal_.get());
+}
+
 TEST_F(AnimalRegistryTest, AnAbsentDerivedChildFailsOnlyWhenRequired) {
   boost::shared_ptr<Animal> result;
   typedef QRL::QRLReaderIDT<int, QRL::QRLReaderDerived<Animal> > ById;

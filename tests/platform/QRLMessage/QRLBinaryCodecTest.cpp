@@ -55,7 +55,16 @@ struct Bytes {
 };
 
 // Node flags of the payload.
-enum { fId = 1, fName = 2, fNs = 4, fStampIds = 8, fStampNames = 16, fValue = 32, fChildren = 64 };
+enum {
+  fId = 1,
+  fName = 2,
+  fNs = 4,
+  fStampIds = 8,
+  fStampNames = 16,
+  fValue = 32,
+  fChildren = 64,
+  fBytes = 128
+};
 enum { formWhole = 1, formSubtree = 2 };
 
 struct Container {
@@ -261,7 +270,7 @@ TEST(BinaryDecode, RejectsDamagedContainers) {
       {"shorter than a container", wrap(node).substr(0, 19)},
       {"wrong magic", with([](Container& c) { c.magic = "QRLX"; })},
       {"container version 0", with([](Container& c) { c.version = 0; })},
-      {"container version 2", with([](Container& c) { c.version = 2; })},
+      {"container version 3", with([](Container& c) { c.version = 3; })},
       {"no form flag", with([](Container& c) { c.form = 0; })},
       {"both form flags", with([](Container& c) { c.form = 3; })},
       {"unknown form flag", with([](Container& c) { c.form = 4 | formSubtree; })},
@@ -333,6 +342,94 @@ TEST(BinaryDecode, RejectsMalformedPayloadsWithValidChecksums) {
       {"header without a node", noHeader(), formWhole},
   };
   for (const Case& c : cases) expectRejected(wrap(c.payload, Container{"QRLB", 1, c.form}), c.what);
+}
+
+// Binary values travel as bytes in container version 2; what readers and the
+// text form see is the Base64 text that version 1 carried, and version 1
+// (written by older builds) still reads.
+TEST(BinaryValues, TravelAsBytesAndReadAsTheirBase64Text) {
+  const std::string bytes("\0\x80\xff", 3);
+  const std::string base64 = "AID/";
+  const auto build = [&](bool asBytes) {
+    Msg m = newMessage();
+    Iter it = root(m);
+    EXPECT_EQ(0, asBytes ? it->putValueBase64(bytes, 1224) : it->putValue(base64, 1224));
+    EXPECT_EQ(0, it->newChild(1307));
+    EXPECT_EQ(0, asBytes ? it->putValueBase64(bytes, 0) : it->putValue(base64, 0));
+    EXPECT_EQ(0, it->putValue("x", 1026));  // with a child: the value as "v" attribute
+    return m;
+  };
+  Msg asBytes = build(true);
+  Msg asText = build(false);
+  // The text form is what it was when the bytes were held as Base64 text.
+  for (const char* indent : {"", "  "}) EXPECT_EQ(text(*asText, indent), text(*asBytes, indent));
+
+  // Version 2 carries the bytes themselves, and reads back to the same texts.
+  const std::string encoded = wholeBytes(*asBytes);
+  EXPECT_EQ(2, static_cast<unsigned char>(encoded[4]) | static_cast<unsigned char>(encoded[5])
+                                                            << 8);
+  EXPECT_NE(std::string::npos, encoded.find(bytes));
+  EXPECT_EQ(std::string::npos, encoded.find(base64));
+  Msg back = decode(encoded);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(text(*asText, ""), text(*back, ""));
+  EXPECT_EQ(encoded, wholeBytes(*back));
+
+  // A version 1 container of the same message, as older builds wrote it.
+  const std::string leaf = Bytes().u8(fId | fValue).varint(1224).str(base64).s;
+  const std::string v1 = wrap(Bytes()
+                                  .u8(fChildren)
+                                  .varint(2)
+                                  .raw(leaf)
+                                  .u8(fId | fValue | fChildren)
+                                  .varint(1307)
+                                  .str(base64)
+                                  .varint(1)
+                                  .u8(fId | fValue)
+                                  .varint(1026)
+                                  .str("x")
+                                  .s);
+  Msg old = decode(v1);
+  ASSERT_TRUE(old);
+  for (const Msg* m : {&back, &old}) {
+    Iter it = root(*m);
+    std::string s, b;
+    EXPECT_EQ(0, it->getValue(s, 1224));
+    EXPECT_EQ(base64, s);
+    EXPECT_EQ(0, it->getValueBase64(b, 1224));
+    EXPECT_EQ(bytes, b);
+    char small[8];
+    int length = 0;
+    EXPECT_EQ(0, it->getValueBase64To(small, 3, length, 1224));
+    EXPECT_EQ(bytes, std::string(small, static_cast<std::size_t>(length)));
+    EXPECT_EQ(-1, it->getValueBase64To(small, 2, length, 1224));
+    ASSERT_EQ(0, it->seek(1307));
+    EXPECT_EQ(0, it->getValue(s, 0));
+    EXPECT_EQ(base64, s);
+  }
+  EXPECT_EQ(text(*asText, ""), text(*old, ""));
+
+  // The bytes flag only in version 2, and only on a value.
+  const std::string flagged = Bytes().u8(fId | fValue | fBytes).varint(1224).str(bytes).s;
+  EXPECT_TRUE(decode(wrap(flagged, Container{"QRLB", 2, formSubtree})));
+  expectRejected(wrap(flagged), "bytes flag in version 1");
+  expectRejected(wrap(Bytes().u8(fId | fBytes).varint(1224).s, Container{"QRLB", 2, formSubtree}),
+                 "bytes flag without a value");
+
+  // A text write over bytes makes the value text again; typed reads see the
+  // Base64 text of bytes.
+  Iter it = root(asBytes);
+  ASSERT_EQ(0, it->seek(1224));
+  ASSERT_EQ(0, it->putValueBase64(std::string("\x01\x02"), 0));
+  std::string s;
+  EXPECT_EQ(0, it->getValue(s, 0));
+  EXPECT_EQ("AQI=", s);
+  int number = 0;
+  ASSERT_EQ(0, it->putValueBase64(std::string("123"), 0));  // Base64 "MTIz" is no number
+  EXPECT_EQ(-1, it->getValue(number, 0));
+  ASSERT_EQ(0, it->putValue("123", 0));
+  EXPECT_EQ(0, it->getValue(number, 0));
+  EXPECT_EQ(123, number);
 }
 
 TEST(BinaryDecode, NormalisesNamesTheWayBuildingByNameDoes) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../platform/QRLMessage/src/QRLBase64.h"
 #include "../../../platform/QRLMessage/src/QRLNode.h"
 #include "QRLTestMessage.h"
 
@@ -44,6 +45,16 @@ inline std::string quoted(const std::string& s) {
   return out + "\"";
 }
 
+// A node's value as every reader sees it: the Base64 of bytes held as
+// bytes, else the value itself.
+inline std::string valueText(const QRL::detail::Node& n) {
+  if (!n.hasBinaryValue()) return std::string(n.value.view());
+  std::string text(QRL::detail::base64Length(n.value.size()), '\0');
+  QRL::detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(n.value.data()),
+                                n.value.size(), &text[0]);
+  return text;
+}
+
 // One line per node in document order, indented by depth.
 inline std::string dumpNode(const QRL::detail::Node* top) {
   using QRL::detail::Node;
@@ -64,7 +75,7 @@ inline std::string dumpNode(const QRL::detail::Node* top) {
       else
         out += " stamp=" + std::to_string(n->typeNs) + ":" + std::to_string(n->typeId);
     }
-    out += " value=" + quoted(std::string(n->value.view())) + "\n";
+    out += " value=" + quoted(valueText(*n)) + "\n";
     if (n->firstChild) {
       n = n->firstChild;
       ++depth;

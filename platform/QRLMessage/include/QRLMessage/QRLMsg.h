@@ -268,6 +268,11 @@ class QRL_MESSAGE_EXPORT QRLMessageIterator {
   // small binary values read often (SIDs), which then need no string. -1,
   // with buffer and length unchanged, also when the bytes do not fit.
   virtual int getValueBase64To(char* buffer, int capacity, int& length, int id) const;
+  // Internal: the ids of the current node's stamp, for lookups that would
+  // otherwise build curType() (whose key these ids give). 0 with the ids of
+  // a stamp by ids; -1 for any other node (no stamp, one held as names) and
+  // from cursors that do not tell, and curType() then decides.
+  virtual int curStampIds(int& nsId, int& typeId) const;
 
   // Record mapping (defined in the data-model library's header
   // <QRLMessage/QRLMessageIterator.h>).
@@ -353,6 +358,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   int getOrigin(std::string& origin) const override;
   int setNamespaceChild(int nsId) override;
   int getValueBase64To(char* buffer, int capacity, int& length, int id) const override;
+  int curStampIds(int& nsId, int& typeId) const override;
 
   // Internal: the node the cursor stands on (null without a message).
   detail::Node* node() const { return cur_; }

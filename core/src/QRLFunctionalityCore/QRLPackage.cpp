@@ -8,7 +8,6 @@ namespace QRL {
 namespace {
 
 constexpr int kElemText1853 = 1853;  // a package text; an option bit of the package manager
-constexpr int kElemOS = 1277;        // the operating system of a package
 constexpr int kElemText2005 = 2005;
 constexpr int kElemPackage = 1295;   // a package: to install, or an item of a package list
 constexpr int kElemPackages = 1915;  // the packages of a package-list change
@@ -73,7 +72,7 @@ int QRLPackage::Reader::operator()(const QRLMessageIterator& it, QRLPackage& p) 
   it.getValue(p.version, kElemVersion);
   it.getValue(p.text1853, kElemText1853);
   it.getValue(p.description, kElemDescription);
-  it.getObject(p.os, kElemOS);
+  it.getObject(p.os, kElemOperatingSystem);
   it.getValue(p.text2005, kElemText2005);
   return 0;
 }
@@ -83,7 +82,7 @@ int QRLPackage::Writer::operator()(QRLMessageIterator& it, const QRLPackage& p) 
   putText(it, p.version, kElemVersion);
   putText(it, p.text1853, kElemText1853);
   putText(it, p.description, kElemDescription);
-  if (p.os.name.isSet() || p.os.platform.isSet()) it.putObject(p.os, kElemOS);
+  if (p.os.name.isSet() || p.os.platform.isSet()) it.putObject(p.os, kElemOperatingSystem);
   putText(it, p.text2005, kElemText2005);
   return 0;
 }
@@ -199,7 +198,7 @@ int QRLPackageListModificationData::Reader::operator()(const QRLMessageIterator&
   int value = -1;
   if (it.getValue(value, kElemType) != 0 || value < 0 || value > 2) return -1;
   d.type = value;
-  if (it.getObject(d.eid, kElemEnvironmentId) != 0) return -1;
+  if (it.getObject(d.eid, kElemEnvId) != 0) return -1;
   // At least one package; a kind without a registration of its own is read
   // as a plain package.
   const QRLReaderDerivedList<int, QRLPackage> list(kElemPackage, true, true);
@@ -210,7 +209,7 @@ int QRLPackageListModificationData::Writer::operator()(
     QRLMessageIterator& it, const QRLPackageListModificationData& d) const {
   if (d.packages.empty()) return 0;
   if (it.putValue(d.type, kElemType) != 0) return -1;
-  if (it.putObject(d.eid, kElemEnvironmentId) != 0) return -1;
+  if (it.putObject(d.eid, kElemEnvId) != 0) return -1;
   return it.putObject(d.packages, QRLWriterDerivedList<int, QRLPackage>(kElemPackage),
                       kElemPackages);
 }

@@ -15,6 +15,7 @@
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
@@ -54,8 +55,8 @@ inline const RegistryRow kRegistries[] = {
     {2, "QRLDirControl", true},
     {3, "QRLConfiguration", true},
     {4, "QRLEnv", false},
-    {4, "QRLEnvConfig", false},
-    {4, "QRLVEnvConfig", false},
+    {4, "QRLEnvConfig", true},
+    {4, "QRLVEnvConfig", true},
     {4, "QRLVtInfo", true},
     {4, "QRLVtSettings", true},
     {4, "QRLLogOptions", true},
@@ -95,8 +96,8 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLConfiguration", 0, 50, "QRLConfiguration", true, true},
     // Subsystem 4: environment model.
     {"QRLEnv", 292, 122, "QRLEnv", true, false},
-    {"QRLEnvConfig", 292, 121, "QRLVEnvConfig", false, false},
-    {"QRLEnvConfig", 292, 120, "QRLEnvConfig", true, false},
+    {"QRLEnvConfig", 292, 121, "QRLVEnvConfig", false, true},
+    {"QRLEnvConfig", 292, 120, "QRLEnvConfig", true, true},
     {"QRLVtInfo", 292, 151, "QRLVtInfo", true, true},
     {"QRLVtSettings", 292, 152, "QRLVtSettings", true, true},
     {"QRLLogOptions", 292, 311, "QRLLogOptions", true, true},
@@ -213,6 +214,8 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLRealm", &registrySnapshot<QRL::QRLRealm>},
       {"QRLDirControl", &registrySnapshot<QRL::QRLDirControl>},
       {"QRLConfiguration", &registrySnapshot<QRL::QRLConfiguration>},
+      {"QRLEnvConfig", &registrySnapshot<QRL::QRLEnvConfig>},
+      {"QRLVEnvConfig", &registrySnapshot<QRL::QRLVEnvConfig>},
       {"QRLVtInfo", &registrySnapshot<QRL::QRLVtInfo>},
       {"QRLVtSettings", &registrySnapshot<QRL::QRLVtSettings>},
       {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},

@@ -72,7 +72,7 @@ int QRLPackage::Reader::operator()(const QRLMessageIterator& it, QRLPackage& p) 
   it.getValue(p.version, kElemVersion);
   it.getValue(p.text1853, kElemText1853);
   it.getValue(p.description, kElemDescription);
-  it.getObject(p.os, kElemOperatingSystem);
+  it.getObject(p.os, kElemOS);
   it.getValue(p.text2005, kElemText2005);
   return 0;
 }
@@ -82,7 +82,7 @@ int QRLPackage::Writer::operator()(QRLMessageIterator& it, const QRLPackage& p) 
   putText(it, p.version, kElemVersion);
   putText(it, p.text1853, kElemText1853);
   putText(it, p.description, kElemDescription);
-  if (p.os.name.isSet() || p.os.platform.isSet()) it.putObject(p.os, kElemOperatingSystem);
+  if (p.os.name.isSet() || p.os.platform.isSet()) it.putObject(p.os, kElemOS);
   putText(it, p.text2005, kElemText2005);
   return 0;
 }

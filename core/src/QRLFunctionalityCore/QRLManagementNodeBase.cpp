@@ -1,0 +1,44 @@
+#include <QRLCommon/QRLLog.h>
+#include <QRLFunctionalityCore/QRLIPFunctors.h>
+#include <QRLFunctionalityCore/QRLManagementNodeBase.h>
+#include <QRLFunctionalityCore/internal/QRLElementIds.h>
+
+#include <string>
+
+namespace QRL {
+
+namespace {
+
+// Element ids.
+constexpr int kAddress = 1072;  // the looked-up host's IPv4 address
+
+// The failure is reported under this unit's name and the Reader's name,
+// whatever the build makes of paths and function names, so that filters on
+// the log keep matching.
+constexpr char kModule[] = "QRLFunctionalityCore";
+constexpr char kSource[] = "QRLManagementNodeBase.cpp";
+constexpr char kLookupReaderFunction[] = "QRL::QRLHNLookupInfoType::Reader::operator ()";
+
+}  // namespace
+
+int QRLHNLookupInfoType::Reader::operator()(const QRLMessageIterator& it,
+                                            QRLHNLookupInfoType& info) const {
+  if (it.getObject(info.address, QRLIPReader(), kAddress) == 0 &&
+      it.getValue(info.hostname, kElemHostname) == 0 && it.getObject(info.os, kElemOS) == 0) {
+    return 0;
+  }
+  // One fixed line for any missing element; no value is ever logged.
+  Log2(kModule, kSource, __LINE__, kLookupReaderFunction, kLookupReaderFunction)
+      .put("Required configuration parameters are not set");
+  return -1;
+}
+
+int QRLHNLookupInfoType::Writer::operator()(QRLMessageIterator& it,
+                                            const QRLHNLookupInfoType& info) const {
+  it.putValue(info.hostname, kElemHostname);
+  it.putObject(info.address, QRLIPWriter(), kAddress);
+  it.putObject(info.os, kElemOS);
+  return 0;
+}
+
+}  // namespace QRL

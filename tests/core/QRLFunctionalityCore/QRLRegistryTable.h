@@ -18,6 +18,7 @@
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
+#include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLResource.h>
@@ -78,8 +79,8 @@ inline const RegistryRow kRegistries[] = {
     {7, "QRLV2PMigrateOptions", false},
     {7, "QRLV2VMigrateOptions", false},
     {7, "QRLMigratorCloneOptions", false},
-    {8, "QRLPackage", false},
-    {8, "QRLPackageListModificationData", false},
+    {8, "QRLPackage", true},
+    {8, "QRLPackageListModificationData", true},
     {8, "QRLResource", true},
     {8, "QRLResourcePool", true},
 };
@@ -136,10 +137,10 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLV2VMigrateOptions", 294, 277, "QRLV2VMigrateOptions", true, false},
     {"QRLMigratorCloneOptions", 294, 275, "QRLMigratorCloneOptions", true, false},
     // Subsystem 8: packages and resources.
-    {"QRLPackage", 292, 155, "QRLPackage", true, false},
-    {"QRLPackage", 302, 230, "QRLPackageRpm", false, false},
-    {"QRLPackage", 302, 273, "QRLPackageDeb", false, false},
-    {"QRLPackageListModificationData", 0, 50, "QRLPackageListModificationData", true, false},
+    {"QRLPackage", 292, 155, "QRLPackage", true, true},
+    {"QRLPackage", 302, 230, "QRLPackageRpm", false, true},
+    {"QRLPackage", 302, 273, "QRLPackageDeb", false, true},
+    {"QRLPackageListModificationData", 0, 50, "QRLPackageListModificationData", true, true},
     {"QRLResource", 281, 129, "QRLResource", true, true},
     {"QRLResource", 281, 251, "QRLRangedResource<unsigned int,1,0,1262,281,251>", false, true},
     {"QRLResourcePool", 281, 249, "QRLResourcePool", true, true},
@@ -224,6 +225,8 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLRestoreOptions", &registrySnapshot<QRL::QRLRestoreOptions>},
       {"QRLSelectiveRestoreOptions", &registrySnapshot<QRL::QRLSelectiveRestoreOptions>},
       {"QRLSchedulerTrigger", &registrySnapshot<QRL::QRLSchedulerTrigger>},
+      {"QRLPackage", &registrySnapshot<QRL::QRLPackage>},
+      {"QRLPackageListModificationData", &registrySnapshot<QRL::QRLPackageListModificationData>},
       {"QRLResource", &registrySnapshot<QRL::QRLResource>},
       {"QRLResourcePool", &registrySnapshot<QRL::QRLResourcePool>},
   };

@@ -7,8 +7,6 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemEid = 1866;  // the environment an alert is about
-
 // Used by the functions below rather than subscriptionName, which another
 // unit's start-up may reach before this unit's strings are built.
 constexpr char kSubscriptionName[] = "alerts_subscription";
@@ -62,11 +60,11 @@ int QRLAlertData::addSubscription(const QRLAlertData&, QRLMessage* msg) {
 
 int QRLAlertData::Reader::operator()(const QRLMessageIterator& it, QRLAlertData& a) const {
   if (it.getObject(a.type, QRLAlertTypeReader(), kElemType) != 0) return -1;
-  return it.getObject(a.eid, kElemEid);
+  return it.getObject(a.eid, kElemEnvId);
 }
 
 int QRLAlertData::Writer::operator()(QRLMessageIterator& it, const QRLAlertData& a) const {
-  if (it.putObject(a.eid, kElemEid) != 0) return -1;
+  if (it.putObject(a.eid, kElemEnvId) != 0) return -1;
   return it.putObject(a.type, QRLAlertTypeWriter(), kElemType);
 }
 

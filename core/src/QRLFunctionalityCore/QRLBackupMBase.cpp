@@ -19,15 +19,10 @@ constexpr int kFlag1014 = 1014;
 constexpr int kFlag1015 = 1015;
 constexpr int kFromTime = 1146;
 constexpr int kToTime = 1147;
-constexpr int kFlag1152 = 1152;
-constexpr int kFlags1197 = 1197;
-constexpr int kHostname = 1261;
 constexpr int kFlag1626 = 1626;
-constexpr int kFlags1197Bit0 = 1627;
 constexpr int kFlags1197Bit1 = 1628;
 constexpr int kFlags1786 = 1786;
 constexpr int kFlag1832 = 1832;
-constexpr int kEid = 1866;
 constexpr int kPaths = 1980;
 constexpr int kExcludeList = 1981;
 constexpr int kFlag1982 = 1982;
@@ -257,7 +252,7 @@ void QRLBackup::swap(QRLBackup& o) {
 
 int QRLBackup::Reader::operator()(const QRLMessageIterator& it, QRLBackup& b) const {
   trace(__LINE__, "QRL::QRLBackup::Reader::operator ()");
-  if (it.getObject(b.eid, kEid) != 0) return -1;
+  if (it.getObject(b.eid, kElemEnvId) != 0) return -1;
   it.getValueBase64(b.description, kElemDescription);
   it.getValue(b.value1259, kElemCount);
   b.flags1786 = 0;
@@ -271,7 +266,7 @@ int QRLBackup::Reader::operator()(const QRLMessageIterator& it, QRLBackup& b) co
 
 int QRLBackup::Writer::operator()(QRLMessageIterator& it, const QRLBackup& b) const {
   trace(__LINE__, "QRL::QRLBackup::Writer::operator ()");
-  it.putObject(b.eid, kEid);
+  it.putObject(b.eid, kElemEnvId);
   if (!b.description.empty()) it.putValueBase64(b.description, kElemDescription);
   it.putValue(b.value1259, kElemCount);
   if (b.flags1786 != 0 && it.newChild(kFlags1786) == 0) {
@@ -340,8 +335,8 @@ QRLBackupOptions::~QRLBackupOptions() = default;
 int QRLBackupOptions::Reader::operator()(const QRLMessageIterator& it, QRLBackupOptions& o) const {
   tracePlain(__LINE__, "QRL::QRLBackupOptions::Reader::operator ()");
   it.getObject(o.stuff, 0);
-  if (it.seek(kFlags1197) == 0) {
-    if (present(it, kFlags1197Bit0)) o.flags1197 |= 1;
+  if (it.seek(kElemFlags1197) == 0) {
+    if (present(it, kElemFlag1627)) o.flags1197 |= 1;
     if (present(it, kFlags1197Bit1)) o.flags1197 |= 2;
     it.seekUp();
   }
@@ -360,8 +355,8 @@ int QRLBackupOptions::Reader::operator()(const QRLMessageIterator& it, QRLBackup
 int QRLBackupOptions::Writer::operator()(QRLMessageIterator& it, const QRLBackupOptions& o) const {
   tracePlain(__LINE__, "QRL::QRLBackupOptions::Writer::operator ()");
   it.putObject(o.stuff, 0);
-  if (o.flags1197 != 0 && it.newChild(kFlags1197) == 0) {
-    if ((o.flags1197 & 1) != 0) it.putChild(kFlags1197Bit0);
+  if (o.flags1197 != 0 && it.newChild(kElemFlags1197) == 0) {
+    if ((o.flags1197 & 1) != 0) it.putChild(kElemFlag1627);
     if ((o.flags1197 & 2) != 0) it.putChild(kFlags1197Bit1);
     it.seekUp();
   }
@@ -389,7 +384,7 @@ QRLRestoreOptions::~QRLRestoreOptions() = default;
 int QRLRestoreOptions::Reader::operator()(const QRLMessageIterator& it,
                                           QRLRestoreOptions& o) const {
   trace(__LINE__, "QRL::QRLRestoreOptions::Reader::operator ()");
-  o.flag1152 = present(it, kFlag1152);
+  o.flag1152 = present(it, kElemOverwrite);
   readBackupStorage(it, o.customStorage);
   return 0;
 }
@@ -397,7 +392,7 @@ int QRLRestoreOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLRestoreOptions::Writer::operator()(QRLMessageIterator& it,
                                           const QRLRestoreOptions& o) const {
   trace(__LINE__, "QRL::QRLRestoreOptions::Writer::operator ()");
-  if (o.flag1152) it.putChild(kFlag1152);
+  if (o.flag1152) it.putChild(kElemOverwrite);
   writeBackupStorage(o.customStorage, it);
   return 0;
 }
@@ -442,7 +437,7 @@ const QRLDSLocation* QRLSearchBackupOptions::getCustomStorage() const {
 int QRLSearchBackupOptions::Reader::operator()(const QRLMessageIterator& it,
                                                QRLSearchBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLSearchBackupOptions::Reader::operator ()");
-  o.hostname.setIsSet(it.getValue(o.hostname.value(), kHostname) == 0);
+  o.hostname.setIsSet(it.getValue(o.hostname.value(), kElemHostname) == 0);
   o.address.setIsSet(it.getValue(o.address.value(), kElemIPAddress) == 0);
   if (it.getValueTime(o.fromTime, kFromTime) != 0) o.fromTime = 0;
   if (it.getValueTime(o.toTime, kToTime) != 0) o.toTime = 0;
@@ -453,7 +448,7 @@ int QRLSearchBackupOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLSearchBackupOptions::Writer::operator()(QRLMessageIterator& it,
                                                const QRLSearchBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLSearchBackupOptions::Writer::operator ()");
-  if (o.hostname.isSet()) it.putValue(o.hostname.get(), kHostname);
+  if (o.hostname.isSet()) it.putValue(o.hostname.get(), kElemHostname);
   if (o.address.isSet()) it.putValue(o.address.get(), kElemIPAddress);
   if (o.fromTime > 0) it.putValueTime(o.fromTime, kFromTime);
   if (o.toTime > 0) it.putValueTime(o.toTime, kToTime);
@@ -479,7 +474,7 @@ const QRLDSLocation* QRLListBackupOptions::getCustomStorage() const {
 int QRLListBackupOptions::Reader::operator()(const QRLMessageIterator& it,
                                              QRLListBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLListBackupOptions::Reader::operator ()");
-  it.getObject(o.eid, kEid);
+  it.getObject(o.eid, kElemEnvId);
   o.flag1626 = present(it, kFlag1626);
   o.flag1134 = present(it, kElemInfo);
   it.getObject(o.storageEid, kElemStorageEid);
@@ -490,7 +485,7 @@ int QRLListBackupOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLListBackupOptions::Writer::operator()(QRLMessageIterator& it,
                                              const QRLListBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLListBackupOptions::Writer::operator ()");
-  if (o.eid.isValid()) it.putObject(o.eid, kEid);
+  if (o.eid.isValid()) it.putObject(o.eid, kElemEnvId);
   if (o.flag1626) it.putChild(kFlag1626);
   if (o.flag1134) it.putChild(kElemInfo);
   if (o.storageEid.isValid()) it.putObject(o.storageEid, kElemStorageEid);
@@ -515,7 +510,7 @@ const QRLDSLocation* QRLRemoveBackupOptions::getCustomStorage() const {
 int QRLRemoveBackupOptions::Reader::operator()(const QRLMessageIterator& it,
                                                QRLRemoveBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLRemoveBackupOptions::Reader::operator ()");
-  it.getObject(o.eid, kEid);
+  it.getObject(o.eid, kElemEnvId);
   o.flag1015 = present(it, kFlag1015);
   readBackupStorage(it, o.customStorage);
   return 0;
@@ -524,7 +519,7 @@ int QRLRemoveBackupOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLRemoveBackupOptions::Writer::operator()(QRLMessageIterator& it,
                                                const QRLRemoveBackupOptions& o) const {
   trace(__LINE__, "QRL::QRLRemoveBackupOptions::Writer::operator ()");
-  if (o.eid.isValid()) it.putObject(o.eid, kEid);
+  if (o.eid.isValid()) it.putObject(o.eid, kElemEnvId);
   if (o.flag1015) it.putChild(kFlag1015);
   writeBackupStorage(o.customStorage, it);
   return 0;

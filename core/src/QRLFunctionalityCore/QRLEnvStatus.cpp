@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kElemState = 1421;     // state code of an environment
 constexpr int kElemSubState = 1588;  // secondary state code
-constexpr int kElemStatus = 1192;    // a status: item of a listing filter
 constexpr int kElemVtGuid = 1897;    // id of a virtualization technology
 
 }  // namespace
@@ -63,7 +62,7 @@ int QRLEnvMListOptions::Reader::operator()(const QRLMessageIterator& it,
     o.count = static_cast<std::uint32_t>(value);
   }
   it.getValue(o.type, kElemType);
-  makeListReader(o.statuses, kElemStatus, false)(it, o.statuses);
+  makeListReader(o.statuses, kElemStatusCode, false)(it, o.statuses);
   return 0;
 }
 
@@ -71,7 +70,7 @@ int QRLEnvMListOptions::Writer::operator()(QRLMessageIterator& it,
                                            const QRLEnvMListOptions& o) const {
   if (o.count != COUNT_UNSET) it.putValueLongLong(o.count, kElemCount);
   if (!o.type.empty()) it.putValue(o.type, kElemType);
-  makeListWriter(o.statuses, kElemStatus)(it, o.statuses);
+  makeListWriter(o.statuses, kElemStatusCode)(it, o.statuses);
   return 0;
 }
 

@@ -10,7 +10,6 @@ namespace {
 
 // Element ids.
 constexpr int kText2247 = 2247;
-constexpr int kInt1192 = 1192;
 constexpr int kLong1845 = 1845;
 constexpr int kInt1712 = 1712;
 constexpr int kLong1024 = 1024;
@@ -93,7 +92,7 @@ int QRLFileShare::Reader::operator()(const QRLMessageIterator& it, QRLFileShare&
   readField(it, s.description, kElemDescription, Text::base64);
   readField(it, s.text2247, kText2247, Text::base64);
   readField(it, s.password, kElemSecret, Text::base64);
-  readField(it, s.int1192, kInt1192);
+  readField(it, s.int1192, kElemStatusCode);
   readField(it, s.long1845, kLong1845);
   readField(it, s.int1712, kInt1712);
   readField(it, s.long1024, kLong1024);
@@ -106,7 +105,7 @@ int QRLFileShare::Writer::operator()(QRLMessageIterator& it, const QRLFileShare&
       putField(it, s.description, kElemDescription, Text::base64) != 0 ||
       putField(it, s.text2247, kText2247, Text::base64) != 0 ||
       putField(it, s.password, kElemSecret, Text::base64) != 0 ||
-      putField(it, s.int1192, kInt1192) != 0 || putField(it, s.long1845, kLong1845) != 0 ||
+      putField(it, s.int1192, kElemStatusCode) != 0 || putField(it, s.long1845, kLong1845) != 0 ||
       putField(it, s.int1712, kInt1712) != 0 || putField(it, s.long1024, kLong1024) != 0) {
     return -1;
   }

@@ -28,7 +28,6 @@ constexpr int kElemTime1147 = 1147;
 constexpr int kElemValue1148 = 1148;
 constexpr int kElemValue1149 = 1149;
 constexpr int kElemText1150 = 1150;
-constexpr int kElemOverwrite = 1152;
 constexpr int kElemOption1151 = 1151;
 constexpr int kElemOption1140 = 1140;
 constexpr int kElemOption1138 = 1138;

@@ -141,7 +141,7 @@ bool QRLFirewallRule::operator==(const QRLFirewallRule& o) const {
 
 int QRLFirewallRule::Reader::operator()(const QRLMessageIterator& it, QRLFirewallRule& r) const {
   if (it.getValue(r.name, kElemName) != 0) return -1;
-  if (it.getValue(r.text1195, kElemText1195) != 0) return -1;
+  if (it.getValue(r.text1195, kElemProtocol) != 0) return -1;
   it.getValue(r.text1196, kElemText1196);
   it.getValue(r.text1197, kElemFlags1197);
   it.getValue(r.flag1198, kElemFlag1198);
@@ -157,7 +157,7 @@ int QRLFirewallRule::Reader::operator()(const QRLMessageIterator& it, QRLFirewal
 int QRLFirewallRule::Writer::operator()(QRLMessageIterator& it, const QRLFirewallRule& r) const {
   it.putValue(r.name, kElemName);
   // Written also when empty: the Reader requires it.
-  it.putValue(r.text1195, kElemText1195);
+  it.putValue(r.text1195, kElemProtocol);
   putText(it, r.text1196, kElemText1196);
   putText(it, r.text1197, kElemFlags1197);
   it.putValue(r.flag1198 ? 1 : 0, kElemFlag1198);

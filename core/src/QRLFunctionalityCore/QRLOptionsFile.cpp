@@ -14,8 +14,6 @@ namespace {
 typedef boost::program_options::basic_option<char> Option;
 typedef std::vector<Option> OptionList;
 
-constexpr int kElemOption = 1390;  // one option of an options file
-
 typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
 typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 

@@ -28,7 +28,7 @@ struct OptionBit {
 };
 constexpr OptionBit kOptionBits[] = {
     {0x1, kElemOption1844}, {0x2, kElemOption1456}, {0x4, kElemOption1736},
-    {0x8, kElemFlag1152},   {0x10, kElemText1853},  {0x20, kElemOption1917},
+    {0x8, kElemOverwrite},  {0x10, kElemText1853},  {0x20, kElemOption1917},
 };
 constexpr int kListFlagBit = 0x1;  // the listing flag held as 1627
 

@@ -180,7 +180,7 @@ int QRLProcessMExecParams::WriterStdio::operator()(QRLMessageIterator& it,
 
 int QRLProcessMExecParams::Reader::operator()(const QRLMessageIterator& it,
                                               QRLProcessMExecParams& p) const {
-  if (Base64ListReader(kElemItem1390, false)(it, p.list1390) != 0) return -1;
+  if (Base64ListReader(kElemOption, false)(it, p.list1390) != 0) return -1;
   if (Base64ListReader(kElemList1391, false)(it, p.list1391) != 0) return -1;
   if (QRLReaderIDT<int, ReaderStdio>(ReaderStdio(), kElemStdio, false)(it, p) != 0) return -1;
   if (QRLReaderIDT<int, QRLProgCredentials::Reader>(QRLProgCredentials::Reader(), kElemCredentials,
@@ -192,7 +192,7 @@ int QRLProcessMExecParams::Reader::operator()(const QRLMessageIterator& it,
 
 int QRLProcessMExecParams::Writer::operator()(QRLMessageIterator& it,
                                               const QRLProcessMExecParams& p) const {
-  putTexts(it, p.list1390, kElemItem1390);
+  putTexts(it, p.list1390, kElemOption);
   putTexts(it, p.list1391, kElemList1391);
   QRLWriterIDT<int, WriterStdio, int>(WriterStdio(), kElemStdio)(it, p);
   it.putObject(p.credentials, kElemCredentials);

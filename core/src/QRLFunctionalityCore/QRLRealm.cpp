@@ -11,7 +11,6 @@ namespace {
 
 // Element ids.
 constexpr int kReadOnly = 2116;
-constexpr int kProtocol = 1195;
 constexpr int kNames2121Item = 2121;
 constexpr int kAlternateAttributeItem = 1930;
 
@@ -167,7 +166,7 @@ bool QRLConnectionInfo::operator<(const QRLConnectionInfo& o) const {
 
 int QRLConnectionInfo::Reader::operator()(const QRLMessageIterator& it,
                                           QRLConnectionInfo& c) const {
-  it.getValue(c.protocol, kProtocol);
+  it.getValue(c.protocol, kElemProtocol);
   it.getObject(c.credentials, kElemLogin);
   it.getValueBase64(c.secret, kElemSecret);
   it.getValue(c.port, kElemPort);
@@ -177,7 +176,7 @@ int QRLConnectionInfo::Reader::operator()(const QRLMessageIterator& it,
 int QRLConnectionInfo::Writer::operator()(QRLMessageIterator& it,
                                           const QRLConnectionInfo& c) const {
   if (c.address.empty()) return -1;
-  if (!c.protocol.empty()) it.putValue(c.protocol, kProtocol);
+  if (!c.protocol.empty()) it.putValue(c.protocol, kElemProtocol);
   if (c.port != 0) it.putValue(c.port, kElemPort);
   if (!c.secret.empty()) it.putValueBase64(c.secret, kElemSecret);
   it.putObject(c.credentials, kElemLogin);

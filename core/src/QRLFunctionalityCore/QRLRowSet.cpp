@@ -10,8 +10,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kItem = 1082;          // a column, a cell, or a child of a tree node
-constexpr int kNumber1040 = 1040;    // second number of a row set
 constexpr int kSortField = 1741;     // what a page is sorted by
 constexpr int kSortFlag1378 = 1378;  // the sort condition's flag
 constexpr int kEncodingBase64 = 1;   // QRLStringTree text travels as Base64
@@ -37,7 +35,7 @@ template <int ValueId, int Encoding>
 int readTree(const QRLMessageIterator& it, QRLStringTree<ValueId, Encoding>& tree, int depth) {
   if (getText<ValueId, Encoding>(it, tree.value) == 0) return 0;
   tree.value.clear();
-  if (it.firstChild(kItem) != 0) return 0;
+  if (it.firstChild(kElemItem1082) != 0) return 0;
   int result = 0;
   do {
     if (depth >= QRLStringTree<ValueId, Encoding>::kMaxDepth) {
@@ -49,7 +47,7 @@ int readTree(const QRLMessageIterator& it, QRLStringTree<ValueId, Encoding>& tre
       tree.children.pop_back();
       result = -1;
     }
-  } while (result == 0 && it.nextSibling(kItem) == 0);
+  } while (result == 0 && it.nextSibling(kElemItem1082) == 0);
   it.seekUp();
   return result;
 }
@@ -61,7 +59,7 @@ int writeTree(QRLMessageIterator& it, const QRLStringTree<ValueId, Encoding>& tr
     if (depth >= QRLStringTree<ValueId, Encoding>::kMaxDepth) return -1;
     // Without the child the grandchildren would land here and the seekUp
     // would leave the caller one level too high.
-    if (it.newChild(kItem) != 0) return -1;
+    if (it.newChild(kElemItem1082) != 0) return -1;
     const int result = writeTree(it, tree.children[i], depth + 1);
     it.seekUp();
     if (result != 0) return -1;
@@ -69,11 +67,11 @@ int writeTree(QRLMessageIterator& it, const QRLStringTree<ValueId, Encoding>& tr
   return 0;
 }
 
-// One item kItem per entry of trees, each written by the tree's Writer.
+// One item kElemItem1082 per entry of trees, each written by the tree's Writer.
 template <class Tree>
 int writeItems(QRLMessageIterator& it, const std::vector<Tree>& trees) {
   for (std::size_t i = 0; i < trees.size(); ++i) {
-    if (it.newChild(kItem) != 0) return -1;
+    if (it.newChild(kElemItem1082) != 0) return -1;
     const int result = typename Tree::Writer()(it, trees[i]);
     it.seekUp();
     if (result != 0) return -1;
@@ -138,11 +136,11 @@ int QRLRowSet::Reader::operator()(const QRLMessageIterator& it, QRLRowSet& rowSe
   typedef QRLReaderListT<int, QRLReaderListDataT<Cell::Reader> > Cells;
   typedef QRLReaderListT<int, QRLReaderListDataT<Cells> > Rows;
 
-  if (Columns(kItem, true)(it, rowSet.columns) != 0) return -1;
+  if (Columns(kElemItem1082, true)(it, rowSet.columns) != 0) return -1;
   // A failed row is already removed; the rows before it stay.
-  Rows(QRLReaderListDataT<Cells>(Cells(kItem, true)), kElemRow, false)(it, rowSet.rows);
+  Rows(QRLReaderListDataT<Cells>(Cells(kElemItem1082, true)), kElemRow, false)(it, rowSet.rows);
   rowSet.number1259 = readNumber(it, kElemCount);
-  rowSet.number1040 = readNumber(it, kNumber1040);
+  rowSet.number1040 = readNumber(it, kElemNumber1040);
   return 0;
 }
 
@@ -155,7 +153,7 @@ int QRLRowSet::Writer::operator()(QRLMessageIterator& it, const QRLRowSet& rowSe
     if (result != 0) return -1;
   }
   if (putNumber(it, rowSet.number1259, kElemCount) != 0) return -1;
-  if (putNumber(it, rowSet.number1040, kNumber1040) != 0) return -1;
+  if (putNumber(it, rowSet.number1040, kElemNumber1040) != 0) return -1;
   return 0;
 }
 

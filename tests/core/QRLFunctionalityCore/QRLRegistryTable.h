@@ -20,8 +20,8 @@
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
-#include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLResource.h>
+#include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <cxxabi.h>
 

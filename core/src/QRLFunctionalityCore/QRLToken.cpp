@@ -198,12 +198,11 @@ void QRLToken::detachThread() {
 }
 
 int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) const {
-  QRLSID readUser;
-  const int rc = it.getObject(readUser, kElemUser);
+  // Straight into the token: a SID that fails to read leaves it as it was.
+  const int rc = it.getObject(token.user, kElemUser);
   if (rc != 0) {
     return rc;
   }
-  token.user = std::move(readUser);
   token.groups.clear();
   token.restrictedGroups.clear();
   token.strings.clear();

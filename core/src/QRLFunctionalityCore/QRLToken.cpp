@@ -214,10 +214,14 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
   it.getObject(token.strings,
                QRLReaderListT<int, QRLReaderSetDataT<StringReader> >(kStringItem, false), kStrings);
   if (it.seekPresence(kElemName) == 0) {
-    // Read into a copy: a name that fails half way leaves the old one.
-    QRLAuthName name = token.authName.get();
+    // Straight into the token's name, with a copy to put back: a name
+    // that fails half way leaves the old one.
+    QRLAuthName& name = token.authName.value();
+    const QRLAuthName old = name;
     if (it.getObject(name, kElemName) == 0) {
-      token.authName.set(name);
+      token.authName.setIsSet(true);
+    } else {
+      name = old;
     }
   }
   return 0;

@@ -273,6 +273,10 @@ class QRL_MESSAGE_EXPORT QRLMessageIterator {
   // a stamp by ids; -1 for any other node (no stamp, one held as names) and
   // from cursors that do not tell, and curType() then decides.
   virtual int curStampIds(int& nsId, int& typeId) const;
+  // Internal: getValue into a caller's buffer of capacity bytes, for short
+  // texts read often (ids), which then need no string. -1, with buffer and
+  // length unchanged, also when the text does not fit.
+  virtual int getValueTo(char* buffer, int capacity, int& length, int id) const;
 
   // Record mapping (defined in the data-model library's header
   // <QRLMessage/QRLMessageIterator.h>).
@@ -359,6 +363,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   int setNamespaceChild(int nsId) override;
   int getValueBase64To(char* buffer, int capacity, int& length, int id) const override;
   int curStampIds(int& nsId, int& typeId) const override;
+  int getValueTo(char* buffer, int capacity, int& length, int id) const override;
 
   // Internal: the node the cursor stands on (null without a message).
   detail::Node* node() const { return cur_; }

@@ -41,6 +41,50 @@ class QRLMsgFactory;
 namespace detail {
 struct Node;
 struct Tree;
+
+// A cursor's saved namespaces, one per record level being written: the
+// first few in the cursor itself, so that writing records of the usual
+// depth allocates nothing; deeper ones on the heap.
+class NamespaceStack {
+ public:
+  NamespaceStack() = default;
+  NamespaceStack(const NamespaceStack&) = default;
+  // Leaves this stack as it was when the copy throws.
+  NamespaceStack& operator=(const NamespaceStack& other) {
+    if (this != &other) {
+      std::vector<int> more(other.more_);
+      more_.swap(more);
+      for (std::size_t i = 0; i < kInline; ++i) inline_[i] = other.inline_[i];
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  ~NamespaceStack() = default;
+
+  bool empty() const noexcept { return size_ == 0; }
+  // The latest entry; the stack must not be empty.
+  int back() const noexcept { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
+  // Throws std::bad_alloc, leaving the stack as it was.
+  void push_back(int v) {
+    if (size_ < kInline) {
+      inline_[size_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++size_;
+  }
+  // The stack must not be empty.
+  void pop_back() noexcept {
+    if (size_ > kInline) more_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  std::size_t size_ = 0;
+  int inline_[kInline] = {};
+  std::vector<int> more_;
+};
 }  // namespace detail
 
 // The agent's format version of text and binary forms.
@@ -381,7 +425,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
 
   QRLBinary* msg_;
   mutable detail::Node* cur_;
-  std::vector<int> nsStack_;
+  detail::NamespaceStack nsStack_;
 };
 
 // The vocabulary: immutable bijections between ids and names of elements,

@@ -31,9 +31,9 @@ QRLConnectionInfo agentConnectionInfo(const char* address) {
 }
 
 int readBase64(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& field, int id) {
-  std::string text;
-  if (it.getValueBase64(text, id) != 0) return -1;
-  field.set(text);
+  // Straight into the value: a failed read leaves it as it was.
+  if (it.getValueBase64(field.value(), id) != 0) return -1;
+  field.setIsSet(true);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <win32/QRLWinSecurity.h>
 
 #include <cstring>
+#include <utility>
 
 namespace QRL {
 
@@ -131,22 +132,33 @@ QRLSID::QRLSID(const std::string& text) {
   }
 }
 
+QRLSID::QRLSID(const unsigned char* bytes, std::size_t length, FromBytes)
+    : m_sid(bytes, bytes + length) {}
+
+std::size_t QRLSID::checkedLength(const void* data, std::uint64_t length) {
+  // IsValidSid reads the first two bytes and the length follows from the
+  // second; a known length below the header cannot hold any SID.
+  if (length != 0 && length < kHeaderSize) {
+    return 0;
+  }
+  PSID sid = const_cast<void*>(data);
+  if (!IsValidSid(sid)) {
+    return 0;
+  }
+  const DWORD own = GetLengthSid(sid);
+  if (own == 0 || (length != 0 && length != own)) {
+    return 0;
+  }
+  return own;
+}
+
 int QRLSID::fromBinary(const void* data, std::uint64_t length) {
   if (data == nullptr) {
     m_sid.clear();
     return 0;
   }
-  // IsValidSid reads the first two bytes and the length follows from the
-  // second; a known length below the header cannot hold any SID.
-  if (length != 0 && length < kHeaderSize) {
-    return -1;
-  }
-  PSID sid = const_cast<void*>(data);
-  if (!IsValidSid(sid)) {
-    return -1;
-  }
-  const DWORD own = GetLengthSid(sid);
-  if (own == 0 || (length != 0 && length != own)) {
+  const std::size_t own = checkedLength(data, length);
+  if (own == 0) {
     return -1;
   }
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
@@ -262,19 +274,42 @@ bool containsWellKnownSID(const std::set<QRLSID>& sids, QRLSID::WellKnownSIDs wh
   return false;
 }
 
+namespace {
+
+// The current node's value into bytes, on the stack: a value too long for
+// any SID fails here, and so does an empty one.
+bool readSIDBytes(const QRLMessageIterator& it, char (&bytes)[kMaxSIDSize], int& length) {
+  length = 0;
+  return it.getValueBase64To(bytes, static_cast<int>(sizeof bytes), length, 0) == 0 && length > 0;
+}
+
+}  // namespace
+
 int QRLSID::Reader::operator()(const QRLMessageIterator& it, QRLSID& sid) const {
-  // Read into the stack: a value too long for any SID fails here.
   char bytes[kMaxSIDSize];
   int length = 0;
-  const int rc = it.getValueBase64To(bytes, static_cast<int>(sizeof bytes), length, 0);
-  if (rc != 0) {
-    return rc;
-  }
-  if (length == 0) {
+  if (!readSIDBytes(it, bytes, length)) {
     return -1;
   }
   // The exact length: a value with bytes after the SID is refused.
   return sid.fromBinary(bytes, static_cast<std::uint64_t>(length)) == 0 ? 0 : -1;
+}
+
+int QRLSID::Reader::insertInto(const QRLMessageIterator& it, std::set<QRLSID>& sids) const {
+  char bytes[kMaxSIDSize];
+  int length = 0;
+  if (!readSIDBytes(it, bytes, length)) {
+    return -1;
+  }
+  const std::size_t own = checkedLength(bytes, static_cast<std::uint64_t>(length));
+  if (own == 0) {
+    return -1;
+  }
+  // Written sets come back in order: the end hint makes each insert one
+  // comparison instead of a walk down the tree.
+  QRLSID sid(reinterpret_cast<const unsigned char*>(bytes), own, FromBytes());
+  sids.insert(sids.end(), std::move(sid));
+  return 0;
 }
 
 int QRLSID::Writer::operator()(QRLMessageIterator& it, const QRLSID& sid) const {

@@ -6,6 +6,7 @@
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -67,6 +68,10 @@ class QRLFC_EXPORT QRLSID {
   // The binary layout as a Base64 value of the current node.
   struct QRLFC_EXPORT Reader {
     int operator()(const QRLMessageIterator& it, QRLSID& sid) const;
+    // Reads the same way and adds the SID to sids, built from its bytes
+    // and moved in; a SID already held is not added twice. Readers of SID
+    // sets use it.
+    int insertInto(const QRLMessageIterator& it, std::set<QRLSID>& sids) const;
   };
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLSID& sid) const;
@@ -77,6 +82,12 @@ class QRLFC_EXPORT QRLSID {
   // Parses text into an empty SID, for the process-wide constants below,
   // which must not depend on each other.
   QRLSID(const char* text, FromText);
+  struct FromBytes {};
+  // Exactly these bytes, which the caller has checked to be one whole SID.
+  QRLSID(const unsigned char* bytes, std::size_t length, FromBytes);
+  // The length of the SID at data when it is one whole valid SID of the
+  // given length (0: its own length), else 0.
+  static std::size_t checkedLength(const void* data, std::uint64_t length);
 
   // Made on first use, so that statics of other units may build SIDs
   // while the library loads.

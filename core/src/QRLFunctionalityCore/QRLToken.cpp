@@ -198,12 +198,11 @@ void QRLToken::detachThread() {
 }
 
 int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) const {
-  QRLSID readUser;
-  const int rc = it.getObject(readUser, kElemUser);
+  // Straight into the token: a SID that fails to read leaves it as it was.
+  const int rc = it.getObject(token.user, kElemUser);
   if (rc != 0) {
     return rc;
   }
-  token.user = std::move(readUser);
   token.groups.clear();
   token.restrictedGroups.clear();
   token.strings.clear();
@@ -215,10 +214,14 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
   it.getObject(token.strings,
                QRLReaderListT<int, QRLReaderSetDataT<StringReader> >(kStringItem, false), kStrings);
   if (it.seekPresence(kElemName) == 0) {
-    // Read into a copy: a name that fails half way leaves the old one.
-    QRLAuthName name = token.authName.get();
+    // Straight into the token's name, with a copy to put back: a name
+    // that fails half way leaves the old one.
+    QRLAuthName& name = token.authName.value();
+    const QRLAuthName old = name;
     if (it.getObject(name, kElemName) == 0) {
-      token.authName.set(name);
+      token.authName.setIsSet(true);
+    } else {
+      name = old;
     }
   }
   return 0;

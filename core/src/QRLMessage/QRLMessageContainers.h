@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,17 @@ struct QRLReaderListDataT {
   }
 };
 
+// A reader that can build an item straight into a set, instead of reading
+// over a default element, says so with a const member
+// insertInto(it, container), which follows the adder's contract below.
+template <class R, class C, class = void>
+struct QRLReaderInsertsIntoT : std::false_type {};
+template <class R, class C>
+struct QRLReaderInsertsIntoT<R, C,
+                             std::void_t<decltype(std::declval<const R&>().insertInto(
+                                 std::declval<const QRLMessageIterator&>(), std::declval<C&>()))> >
+    : std::true_type {};
+
 // Sets: a value already held is not added twice.
 template <class R>
 struct QRLReaderSetDataT {
@@ -83,6 +95,9 @@ struct QRLReaderSetDataT {
 
   template <class C>
   int operator()(const QRLMessageIterator& it, C& container) const {
+    if constexpr (QRLReaderInsertsIntoT<R, C>::value) {
+      return reader.insertInto(it, container) == 0 ? 0 : -1;
+    }
     typename C::value_type value = typename C::value_type();
     if (reader(it, value) != 0) return -1;
     // Moved in, so an element that owns memory is not copied once more.

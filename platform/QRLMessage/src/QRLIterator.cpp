@@ -52,6 +52,19 @@ int QRLMessageIterator::getValueBase64To(char* buffer, int capacity, int& length
 
 int QRLMessageIterator::curStampIds(int&, int&) const { return -1; }
 
+int QRLMessageIterator::getValueTo(char* buffer, int capacity, int& length, int id) const {
+  if (!buffer || capacity < 0) return -1;
+  try {
+    std::string text;
+    if (getValue(text, id) != 0 || text.size() > static_cast<std::size_t>(capacity)) return -1;
+    text.copy(buffer, text.size());
+    length = static_cast<int>(text.size());
+    return 0;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
 namespace {
 
 // --- searching -------------------------------------------------------------
@@ -478,6 +491,23 @@ int QRLBinaryIterator::getValue(std::string& s, int id) const {
   } catch (const std::exception&) {
     return -1;
   }
+  return 0;
+}
+
+int QRLBinaryIterator::getValueTo(char* buffer, int capacity, int& length, int id) const {
+  if (!buffer || capacity < 0) return -1;
+  const Node* n = valueNode(cur_, id);
+  if (!n) return -1;
+  const std::size_t size =
+      n->hasBinaryValue() ? detail::base64Length(n->value.size()) : n->value.size();
+  if (size > static_cast<std::size_t>(capacity)) return -1;
+  if (n->hasBinaryValue()) {
+    detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(n->value.data()),
+                             n->value.size(), buffer);
+  } else if (size != 0) {
+    std::memcpy(buffer, n->value.data(), size);
+  }
+  length = static_cast<int>(size);
   return 0;
 }
 

@@ -114,7 +114,15 @@ TEST_F(GUIDMessageTest, IdsTravelAsTheirTextForm) {
 
 TEST_F(GUIDMessageTest, TheReaderRefusesWhatIsNoIdentifier) {
   const std::string good = QRLEID::EID_LOCAL.toString();
-  const std::string texts[] = {"", "xyz", good.substr(0, good.size() - 1), good + "x"};
+  // Past the longest text, and texts with a NUL inside (the parse would
+  // stop there).
+  const std::string texts[] = {"",
+                               "xyz",
+                               good.substr(0, good.size() - 1),
+                               good + "x",
+                               "{" + good + "}x",
+                               good + std::string(1, '\0'),
+                               "{" + good + std::string(1, '\0') + "}"};
   int elem = 1;
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -124,6 +132,11 @@ TEST_F(GUIDMessageTest, TheReaderRefusesWhatIsNoIdentifier) {
     EXPECT_EQ(QRLEID::EID_LOCAL, id);
     ++elem;
   }
+  // The longest text there is: in braces.
+  ASSERT_EQ(0, it_->putValue("{" + good + "}", 49));
+  QRLGUID braced;
+  EXPECT_EQ(0, it_->getObject(braced, 49));
+  EXPECT_EQ(QRLEID::EID_LOCAL, braced);
   // A node without a value.
   ASSERT_EQ(0, it_->putChild(50));
   QRLGUID id(3, 4);

@@ -1,4 +1,5 @@
 #include <QRLFunctionalityCore/QRLSID.h>
+#include <QRLMessage/QRLMessageContainers.h>
 #include <QRLMessage/QRLMessageIterator.h>
 #include <gtest/gtest.h>
 
@@ -270,6 +271,26 @@ TEST_F(SIDMessage, ReaderTakesTheLargestSIDButNothingLonger) {
   QRLSID unchanged = read;
   EXPECT_NE(0, it_.getObject(unchanged, kId));
   EXPECT_EQ(largest, unchanged);
+}
+
+TEST_F(SIDMessage, SetReaderAddsEachSIDOnceAndStopsAtTheFirstBadOne) {
+  // Items out of text order, a duplicate, then a value with a byte after
+  // its SID, then one that is never reached.
+  const auto bytesOf = [](const std::string& text) {
+    const QRLSID sid = sidOf(text);
+    return std::string(sid.toBinary().begin(), sid.toBinary().end());
+  };
+  for (const char* text : {"S-1-5-32-545", "S-1-1-0", "S-1-5-32-545"}) putBytes(bytesOf(text));
+  putBytes(bytesOf("S-1-5-11") + std::string(1, '\0'));
+  putBytes(bytesOf("S-1-5-11"));
+  it_.seekRoot();
+
+  std::set<QRLSID> sids = {sidOf("S-1-5-7")};
+  EXPECT_NE(0, it_.getObject(sids, QRL::makeListReader(sids, kId, true), 0));
+  EXPECT_EQ((std::set<QRLSID>{sidOf("S-1-5-7"), sidOf("S-1-1-0"), sidOf("S-1-5-32-545")}), sids);
+  std::vector<std::string> texts;
+  for (const QRLSID& sid : sids) texts.push_back(sid.toString());
+  EXPECT_EQ((std::vector<std::string>{"S-1-1-0", "S-1-5-32-545", "S-1-5-7"}), texts);
 }
 
 // ---------------------------------------------------------------------------

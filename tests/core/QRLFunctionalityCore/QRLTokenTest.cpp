@@ -422,6 +422,14 @@ TEST(TokenMapping, UnreadableItemsOnlyShortenTheLists) {
   EXPECT_EQ(std::set<QRLSID>{sidOf("S-1-5-21-4-5-6-1")}, read.groups);
   EXPECT_TRUE(read.strings.empty());
   EXPECT_FALSE(read.authName.isSet());
+  EXPECT_EQ(QRLAuthName(), read.authName.get()) << "nothing of the name is left behind";
+
+  // A name already held stays as it was.
+  QRLToken held;
+  held.authName.set(QRLAuthName("other", "home"));
+  ASSERT_EQ(0, it.getObject(held, QRLToken::Reader(), 0));
+  EXPECT_TRUE(held.authName.isSet());
+  EXPECT_EQ(QRLAuthName("other", "home"), held.authName.get());
 }
 
 TEST(TokenMapping, WriterStopsAtTheFirstFailure) {

@@ -354,6 +354,37 @@ TEST_F(MessageTest, SavedNamespacesNest) {
   EXPECT_EQ(-1, it->saveNamespace(-3));
 }
 
+TEST_F(MessageTest, SavedNamespacesNestDeeplyAndTravelWithCopies) {
+  // Deeper than the few levels a cursor holds in itself.
+  constexpr int kLevels = 20;
+  for (int level = 1; level <= kLevels; ++level) {
+    ASSERT_EQ(0, it->saveNamespace(300 + level));
+    ASSERT_EQ(0, it->newChild(level));
+    ASSERT_EQ(300 + level, elemNs(*it)) << level;
+  }
+  // A copy, an assigned cursor and a cursor on a copied message carry
+  // the whole stack: each ends the levels in the same order.
+  std::unique_ptr<QRLBinaryIterator> copy(it->newIterator(false));
+  std::unique_ptr<QRLBinaryIterator> other(static_cast<QRLBinaryIterator*>(msg->newIterator()));
+  *other = *it;
+  std::unique_ptr<QRLBinaryIterator> copied(it->newIterator(true));
+  ASSERT_TRUE(copy && copied);
+  std::unique_ptr<QRL::QRLMessage, void (*)(QRL::QRLMessage*)> copiedMsg(
+      copied->getMessage(), [](QRL::QRLMessage* m) { m->destroy(); });
+  for (QRLBinaryIterator* cursor : {it.get(), copy.get(), other.get(), copied.get()}) {
+    for (int level = kLevels; level >= 1; --level) {
+      ASSERT_EQ(0, cursor->newChild(100 + level));
+      EXPECT_EQ(300 + level, elemNs(*cursor)) << level;
+      cursor->seekUp();
+      ASSERT_EQ(0, cursor->saveNamespace(0));
+    }
+    ASSERT_EQ(0, cursor->newChild(99));
+    EXPECT_EQ(0, elemNs(*cursor));
+    cursor->seekUp();
+  }
+  copied.reset();
+}
+
 TEST_F(MessageTest, SetNamespaceAndOfLastChild) {
   EXPECT_EQ(-1, it->setNamespaceChild(292));  // no child yet
   it->putChild(1);

@@ -41,6 +41,50 @@ class QRLMsgFactory;
 namespace detail {
 struct Node;
 struct Tree;
+
+// A cursor's saved namespaces, one per record level being written: the
+// first few in the cursor itself, so that writing records of the usual
+// depth allocates nothing; deeper ones on the heap.
+class NamespaceStack {
+ public:
+  NamespaceStack() = default;
+  NamespaceStack(const NamespaceStack&) = default;
+  // Leaves this stack as it was when the copy throws.
+  NamespaceStack& operator=(const NamespaceStack& other) {
+    if (this != &other) {
+      std::vector<int> more(other.more_);
+      more_.swap(more);
+      for (std::size_t i = 0; i < kInline; ++i) inline_[i] = other.inline_[i];
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  ~NamespaceStack() = default;
+
+  bool empty() const noexcept { return size_ == 0; }
+  // The latest entry; the stack must not be empty.
+  int back() const noexcept { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
+  // Throws std::bad_alloc, leaving the stack as it was.
+  void push_back(int v) {
+    if (size_ < kInline) {
+      inline_[size_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++size_;
+  }
+  // The stack must not be empty.
+  void pop_back() noexcept {
+    if (size_ > kInline) more_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  std::size_t size_ = 0;
+  int inline_[kInline] = {};
+  std::vector<int> more_;
+};
 }  // namespace detail
 
 // The agent's format version of text and binary forms.
@@ -273,6 +317,10 @@ class QRL_MESSAGE_EXPORT QRLMessageIterator {
   // a stamp by ids; -1 for any other node (no stamp, one held as names) and
   // from cursors that do not tell, and curType() then decides.
   virtual int curStampIds(int& nsId, int& typeId) const;
+  // Internal: getValue into a caller's buffer of capacity bytes, for short
+  // texts read often (ids), which then need no string. -1, with buffer and
+  // length unchanged, also when the text does not fit.
+  virtual int getValueTo(char* buffer, int capacity, int& length, int id) const;
 
   // Record mapping (defined in the data-model library's header
   // <QRLMessage/QRLMessageIterator.h>).
@@ -359,6 +407,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
   int setNamespaceChild(int nsId) override;
   int getValueBase64To(char* buffer, int capacity, int& length, int id) const override;
   int curStampIds(int& nsId, int& typeId) const override;
+  int getValueTo(char* buffer, int capacity, int& length, int id) const override;
 
   // Internal: the node the cursor stands on (null without a message).
   detail::Node* node() const { return cur_; }
@@ -376,7 +425,7 @@ class QRL_MESSAGE_EXPORT QRLBinaryIterator : public QRLMessageIterator {
 
   QRLBinary* msg_;
   mutable detail::Node* cur_;
-  std::vector<int> nsStack_;
+  detail::NamespaceStack nsStack_;
 };
 
 // The vocabulary: immutable bijections between ids and names of elements,

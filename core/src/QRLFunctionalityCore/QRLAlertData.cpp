@@ -7,8 +7,6 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemEid = 1866;  // the environment an alert is about
-
 // Used by the functions below rather than subscriptionName, which another
 // unit's start-up may reach before this unit's strings are built.
 constexpr char kSubscriptionName[] = "alerts_subscription";

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kElemState = 1421;     // state code of an environment
 constexpr int kElemSubState = 1588;  // secondary state code
-constexpr int kElemStatus = 1192;    // a status: item of a listing filter
 constexpr int kElemVtGuid = 1897;    // id of a virtualization technology
 
 }  // namespace

@@ -94,9 +94,9 @@ int QRLNetDevice::Reader::operator()(const QRLMessageIterator& it, QRLNetDevice&
   if (it.seek(kElemStatus) != 0) return 0;
   int result = 0;
   if (it.seekPresence(kFlag1758) == 0) {
-    d.flags1192 = kFlag1758;
+    d.flags1192 = kBit1758;
   } else if (it.seekPresence(kFlag2133) == 0) {
-    d.flags1192 = kFlag2133;
+    d.flags1192 = kBit2133;
   } else {
     result = -1;
   }
@@ -115,9 +115,9 @@ int QRLNetDevice::Writer::operator()(QRLMessageIterator& it, const QRLNetDevice&
   if (d.dhcp2066) it.putChild(kDhcp2066);
   if (d.dhcp2305) it.putChild(kDhcp2305);
   // A 1192 holding neither bit would not read back.
-  if ((d.flags1192 & (kFlag1758 | kFlag2133)) == 0) return 0;
+  if ((d.flags1192 & (kBit1758 | kBit2133)) == 0) return 0;
   if (it.newChild(kElemStatus) != 0) return -1;
-  it.putChild((d.flags1192 & kFlag1758) != 0 ? kFlag1758 : kFlag2133);
+  it.putChild((d.flags1192 & kBit1758) != 0 ? kFlag1758 : kFlag2133);
   it.seekUp();
   return 0;
 }

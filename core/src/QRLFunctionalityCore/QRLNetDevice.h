@@ -21,8 +21,8 @@ namespace QRL {
 // default of its registry, under 292/166.
 struct QRLFC_EXPORT QRLNetDevice {
   // Bits of flags1192.
-  static constexpr int kFlag1758 = 1;
-  static constexpr int kFlag2133 = 2;
+  static constexpr int kBit1758 = 1;
+  static constexpr int kBit2133 = 2;
 
   QRLNetDevice();
   QRLNetDevice(const QRLNetDevice&);

@@ -262,12 +262,12 @@ QRLNetInterface::Reader::Reader(bool f) : flag(f) {}
 
 int QRLNetInterface::Reader::operator()(const QRLMessageIterator& it, QRLNetInterface& i) const {
   if (it.getValue(i.name, kElemName) != 0) return -1;
-  const QRLReaderIDT<int, QRLNetTransfer::Reader> transfer(QRLNetTransfer::Reader(), kTransfer,
-                                                           false);
-  if (transfer(it, i.transfer) != 0) return -1;
+  const QRLReaderIDT<int, QRLNetTransfer::Reader> transferReader(QRLNetTransfer::Reader(),
+                                                                 kTransfer, false);
+  if (transferReader(it, i.transfer) != 0) return -1;
   readTexts(it, i.list1072, kItem1072);
-  int flags = 0;
-  if (it.getValue(flags, kElemFlags1712) == 0) i.flags = flags;
+  int readFlags = 0;
+  if (it.getValue(readFlags, kElemFlags1712) == 0) i.flags = readFlags;
   return 0;
 }
 

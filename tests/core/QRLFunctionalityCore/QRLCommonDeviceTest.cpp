@@ -18,6 +18,9 @@ using qrltest::TestMessage;
 
 namespace {
 
+// The dynamic class of a record.
+const std::type_info& kindOf(const QRLCommonDevice& d) { return typeid(d); }
+
 // A device class no registration knows.
 struct UnknownDevice : QRLCommonDevice {};
 
@@ -49,7 +52,7 @@ TEST(QRLForwardPoint, ADeviceGoesOutStampedWithItsKindAndComesBackAsIt) {
   ASSERT_EQ(0, QRLForwardPoint::Reader()(m.it(), back));
   EXPECT_EQ(p.eid, back.eid);
   ASSERT_TRUE(back.device);
-  EXPECT_EQ(typeid(QRLScsiDevice), typeid(*back.device));
+  EXPECT_EQ(typeid(QRLScsiDevice), kindOf(*back.device));
   const auto* read = dynamic_cast<const QRLScsiDevice*>(back.device.get());
   EXPECT_EQ("disk0", read->name);
   EXPECT_EQ("a disk", read->description);
@@ -82,7 +85,7 @@ TEST(QRLForwardPoint, EachKindKeepsItsStamp) {
     back.eid = QRLGUID(1, 2);
     ASSERT_EQ(0, QRLForwardPoint::Reader()(m.it(), back)) << c.typeId;
     EXPECT_EQ(QRLEID(QRLGUID(1, 2)), back.eid) << "a missing 1866 keeps the id";
-    EXPECT_EQ(c.readAs, typeid(*back.device)) << c.typeId;
+    EXPECT_EQ(c.readAs, kindOf(*back.device)) << c.typeId;
   }
 }
 
@@ -122,7 +125,7 @@ TEST(QRLForwardDevice, BothEndsAreRequired) {
   EXPECT_EQ(std::vector<int>({1803, 1338}), childIds(m.it()));
   QRLForwardDevice back;
   ASSERT_EQ(0, QRLForwardDevice::Reader()(m.it(), back));
-  EXPECT_EQ(typeid(QRLScsiDevice), typeid(*back.point1803.device));
+  EXPECT_EQ(typeid(QRLScsiDevice), kindOf(*back.point1803.device));
   EXPECT_EQ("other", back.point1338.device->name);
 
   ASSERT_EQ(0, m.it().seek(1338));
@@ -136,7 +139,7 @@ TEST(QRLForwardDevice, BothEndsAreRequired) {
 TEST(QRLCommonDevice, CloneKeepsTheClassAndTheFields) {
   const boost::shared_ptr<QRLScsiDevice> d = scsi();
   const std::unique_ptr<QRLCommonDevice> copy(static_cast<const QRLCommonDevice&>(*d).clone());
-  ASSERT_EQ(typeid(QRLScsiDevice), typeid(*copy));
+  ASSERT_EQ(typeid(QRLScsiDevice), kindOf(*copy));
   const auto& c = static_cast<const QRLScsiDevice&>(*copy);
   EXPECT_EQ(d->name, c.name);
   EXPECT_EQ(d->description, c.description);
@@ -145,9 +148,9 @@ TEST(QRLCommonDevice, CloneKeepsTheClassAndTheFields) {
   QRLWindowsDevice w;
   w.text2112 = "t";
   const std::unique_ptr<QRLCommonDevice> wcopy(w.clone());
-  EXPECT_EQ(typeid(QRLWindowsDevice), typeid(*wcopy));
+  EXPECT_EQ(typeid(QRLWindowsDevice), kindOf(*wcopy));
   const std::unique_ptr<QRLCommonDevice> plain(QRLCommonDevice().clone());
-  EXPECT_EQ(typeid(QRLCommonDevice), typeid(*plain));
+  EXPECT_EQ(typeid(QRLCommonDevice), kindOf(*plain));
 }
 
 // ---------------------------------------------------------------------------

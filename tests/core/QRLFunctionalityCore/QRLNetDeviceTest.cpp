@@ -19,6 +19,9 @@ using qrltest::TestMessage;
 
 namespace {
 
+// The dynamic class of a record.
+const std::type_info& kindOf(const QRLNetDevice& d) { return typeid(d); }
+
 typedef boost::shared_ptr<QRLNetDevice> DevicePtr;
 
 void fillBase(QRLNetDevice& d) {
@@ -55,7 +58,7 @@ TEST(QRLNetDeviceKinds, EachKindComesBackAsItselfWithItsFields) {
     const DevicePtr back = roundTrip(d, stamp);
     EXPECT_EQ(QRLDefaultMap::typeKey(292, 166), stamp);
     ASSERT_TRUE(back);
-    EXPECT_EQ(typeid(QRLNetDevice), typeid(*back));
+    EXPECT_EQ(typeid(QRLNetDevice), kindOf(*back));
     EXPECT_EQ("dev1", back->id);
     ASSERT_EQ(2u, back->addresses.size());
     EXPECT_EQ("10.0.1.1", back->addresses[1].address);
@@ -100,7 +103,7 @@ TEST(QRLNetDeviceKinds, EachKindComesBackAsItselfWithItsFields) {
     const DevicePtr back = roundTrip(d, stamp);
     EXPECT_EQ(QRLDefaultMap::typeKey(299, 218), stamp);
     ASSERT_TRUE(back);
-    EXPECT_EQ(typeid(QRLNetBridge), typeid(*back));
+    EXPECT_EQ(typeid(QRLNetBridge), kindOf(*back));
     EXPECT_EQ("t2307", back->text2307);
   }
 }
@@ -117,7 +120,7 @@ TEST(QRLNetDeviceKinds, AnUnregisteredStampReadsAsAPlainDeviceOnlyWithTheDefault
   EXPECT_EQ(-1, m.it().getObject(back, QRLReaderDerived<QRLNetDevice>(false), 5));
   EXPECT_EQ(kept, back);
   ASSERT_EQ(0, m.it().getObject(back, QRLReaderDerived<QRLNetDevice>(true), 5));
-  EXPECT_EQ(typeid(QRLNetDevice), typeid(*back));
+  EXPECT_EQ(typeid(QRLNetDevice), kindOf(*back));
   EXPECT_EQ("x", back->id);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../support/QRLTestMessage.h"
+#include "QRLRecordTestSupport.h"
 
 using namespace QRL;
 using qrltest::childIds;
@@ -331,6 +332,14 @@ TEST(QRLSystemInfo, TheBlockLivesInItsOwnChildInNamespace292) {
   EXPECT_EQ(52, back.value1052);
   EXPECT_EQ(78, back.usage1078.value1040);
   EXPECT_EQ(79, back.usage1079.value1040);
+}
+
+TEST(QRLSystemInfo, ABlockThatCannotBeMadeFailsWithoutWritingIntoTheNode) {
+  TestMessage m;
+  qrltest::FailingIterator it(m.get(), 1229);
+  EXPECT_EQ(-1, QRLSystemInfo::Writer()(it, systemInfo()));
+  EXPECT_EQ(std::vector<int>({1276, 1277}), childIds(it));
+  EXPECT_NE(0, it.seekUp()) << "the cursor stays on the record's node";
 }
 
 TEST(QRLSystemInfo, BlockValuesDirectlyUnderTheNodeDoNotRead) {

@@ -12,7 +12,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kElemSize = 1024;
 constexpr int kElemTime1023 = 1023;
 constexpr int kElemMode = 1135;
 constexpr int kElemValue1136 = 1136;

@@ -13,12 +13,14 @@
 // reported too.
 
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
+#include <QRLFunctionalityCore/QRLCommonDevice.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
+#include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
@@ -64,8 +66,8 @@ inline const RegistryRow kRegistries[] = {
     {5, "QRLEventData", true},
     {5, "QRLEvent", false},
     {5, "QRLRequestProgressData", false},
-    {6, "QRLNetDevice", false},
-    {6, "QRLCommonDevice", false},
+    {6, "QRLNetDevice", true},
+    {6, "QRLCommonDevice", true},
     {7, "QRLBackupOptions", true},
     {7, "QRLRestoreOptions", true},
     {7, "QRLSelectiveRestoreOptions", true},
@@ -109,13 +111,13 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLEvent", 292, 160, "QRLEvent", true, false},
     {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, false},
     // Subsystem 6: network devices and devices.
-    {"QRLNetDevice", 292, 166, "QRLNetDevice", true, false},
-    {"QRLNetDevice", 292, 167, "QRLNetNIC", false, false},
-    {"QRLNetDevice", 299, 217, "QRLNetVLAN", false, false},
-    {"QRLNetDevice", 299, 218, "QRLNetBridge", false, false},
-    {"QRLCommonDevice", 278, 301, "QRLCommonDevice", true, false},
-    {"QRLCommonDevice", 278, 302, "QRLWindowsDevice", false, false},
-    {"QRLCommonDevice", 278, 303, "QRLScsiDevice", false, false},
+    {"QRLNetDevice", 292, 166, "QRLNetDevice", true, true},
+    {"QRLNetDevice", 292, 167, "QRLNetNIC", false, true},
+    {"QRLNetDevice", 299, 217, "QRLNetVLAN", false, true},
+    {"QRLNetDevice", 299, 218, "QRLNetBridge", false, true},
+    {"QRLCommonDevice", 278, 301, "QRLCommonDevice", true, true},
+    {"QRLCommonDevice", 278, 302, "QRLWindowsDevice", false, true},
+    {"QRLCommonDevice", 278, 303, "QRLScsiDevice", false, true},
     // Subsystem 7: backup, scheduling, migration.
     {"QRLBackupOptions", 282, 107, "QRLBackupOptions", true, true},
     {"QRLRestoreOptions", 282, 108, "QRLRestoreOptions", true, true},
@@ -221,6 +223,8 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},
       {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
       {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
+      {"QRLNetDevice", &registrySnapshot<QRL::QRLNetDevice>},
+      {"QRLCommonDevice", &registrySnapshot<QRL::QRLCommonDevice>},
       {"QRLBackupOptions", &registrySnapshot<QRL::QRLBackupOptions>},
       {"QRLRestoreOptions", &registrySnapshot<QRL::QRLRestoreOptions>},
       {"QRLSelectiveRestoreOptions", &registrySnapshot<QRL::QRLSelectiveRestoreOptions>},

@@ -19,8 +19,8 @@
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
-#include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
+#include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
 #include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>

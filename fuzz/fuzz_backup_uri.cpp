@@ -4,6 +4,7 @@
 // after "backup://", or the rest of the input as the storage's bytes in
 // hexadecimal (so the message decoder sees arbitrary bytes).
 
+#include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
 
 #include <climits>
@@ -26,6 +27,13 @@ std::string hexOf(const std::uint8_t* data, std::size_t size, bool upper) {
 }
 
 }  // namespace
+
+// The decoding errors of bad inputs are expected by the million: they go
+// nowhere instead of to the terminal.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  QRL::setLogSink([](const QRL::LogRecord&) {});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > INT_MAX / 2) return 0;

@@ -21,6 +21,8 @@ namespace QRL {
 // object; a read never changes it but, when it reads one, gives the record a
 // new configuration. After any read config is not null: a record that held
 // none gets an empty configuration of kind 0 when the message carries none.
+// A configuration allows one thread at a time (even its writer moves its
+// cursor), so records that share one are used by one thread at a time.
 
 // Physical to virtual: the paths to take (base64 items 1156 of 1346), the
 // configuration of the new environment (1185), a flag (int 1821), the

@@ -65,7 +65,9 @@ class QRLFC_EXPORT QRLService {
 // One snapshot of an environment: its id (1010), type (1007), name (1026),
 // description (1496, Base64) and, optionally, the environment's
 // configuration (1873). Copies share the configuration object; reading
-// never changes it, but gives the record a new one.
+// never changes it, but gives the record a new one. A configuration allows
+// one thread at a time (even its writer moves its cursor), so records that
+// share one are written and read by one thread at a time.
 struct QRLFC_EXPORT QRLSnapshot {
   QRLGUID id;
   std::string type;

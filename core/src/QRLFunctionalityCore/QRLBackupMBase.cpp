@@ -1,10 +1,14 @@
 #include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
+#include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
 #include <win32/QRLWinRuntime.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +19,12 @@ namespace {
 
 // Element ids.
 constexpr int kTextInFlag1014 = 1006;
-constexpr int kFlag1014 = 1014;
+constexpr int kNewBackup = 1006;
 constexpr int kFlag1015 = 1015;
 constexpr int kFromTime = 1146;
 constexpr int kToTime = 1147;
+constexpr int kBackupEnv = 1624;
+constexpr int kFlag1624 = 1624;
 constexpr int kFlag1626 = 1626;
 constexpr int kFlags1197Bit1 = 1628;
 constexpr int kFlags1786 = 1786;
@@ -29,6 +35,7 @@ constexpr int kFlag1982 = 1982;
 constexpr int kValue1983 = 1983;
 constexpr int kConnection = 1986;
 constexpr int kMaxChainLength = 2087;
+constexpr int kFlag2064 = 2064;
 constexpr int kMaxChainAge = 2088;
 constexpr int kValue2089 = 2089;
 constexpr int kFlags1786Bit0 = 2131;
@@ -51,6 +58,8 @@ void tracePlain(int line, const char* function) {
   Log2(kModule, kSource, line, function, function).put(4, "Calling");
 }
 
+typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
+typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
 typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
 typedef QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > PathsReader;
@@ -89,6 +98,48 @@ constexpr BackupTypeName kBackupTypeNames[] = {
 };
 constexpr const char* kUnknownBackupType = "unknown";
 
+// Used by the functions below rather than the string statics, which another
+// unit's start-up may reach before this unit's strings are built.
+constexpr char kNewBackupSubscription[] = "new_backup_subscription";
+constexpr char kNewBackupTag[] = "new_backup";
+constexpr char kDestroyedBackupsSubscription[] = "destroyed_backups_subscription";
+constexpr char kDestroyedBackupsTag[] = "destroyed_backups";
+
+// The message format version of a storage text.
+constexpr int kStorageVersion = 40500;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// An error of the storage text at level 1: a fixed text, never a value.
+void storageError(int line, const char* function, const char* text) {
+  Log2(kModule, kSource, line, function, function).put(1, "%s", text);
+}
+
+// The value of one hexadecimal digit of either case, -1 for any other
+// character.
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct MallocFree {
+  void operator()(char* p) const { std::free(p); }
+};
+
+#ifdef QRL_BACKUP_HAS_ENV_RECORD
+typedef QRLEnv::Writer EnvWriter;
+#else
+// The stamp of the environment record, which this build does not hold: no
+// caller can make one, so env is always null and only the stamped empty
+// child is written.
+struct EnvWriter : QRLWriterBase {
+  static constexpr int getNSID() noexcept { return 292; }
+  static constexpr int getTypeID() noexcept { return 122; }
+  int operator()(QRLMessageIterator&, const QRLEnv&) const { return -1; }
+};
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,6 +153,27 @@ QRL_REGISTER_DERIVED_PARSER(g_backupOptionsRegistration, true, QRLBackupOptions)
 QRL_REGISTER_DERIVED_PARSER(g_restoreOptionsRegistration, true, QRLRestoreOptions);
 QRL_REGISTER_DERIVED_PARSER(g_selectiveRestoreOptionsRegistration, true,
                             QRLSelectiveRestoreOptions);
+
+QRL_DEFINE_DERIVED_REGISTRY(QRLBackupGetInfoOptions);
+QRL_DEFINE_DERIVED_REGISTRY(QRLBackupData);
+QRL_DEFINE_DERIVED_REGISTRY(QRLNewBackupData);
+QRL_DEFINE_DERIVED_REGISTRY(QRLDestroyedBackupsData);
+
+QRL_REGISTER_DERIVED_PARSER(g_backupGetInfoOptionsRegistration, true, QRLBackupGetInfoOptions);
+QRL_REGISTER_DERIVED_PARSER(g_backupGetEnvInfoOptionsRegistration, false,
+                            QRLBackupGetEnvInfoOptions, QRLBackupGetInfoOptions);
+QRL_REGISTER_DERIVED_PARSER(g_backupDataRegistration, true, QRLBackupData);
+QRL_REGISTER_DERIVED_PARSER(g_envBackupDataRegistration, false, QRLEnvBackupData, QRLBackupData);
+QRL_REGISTER_DERIVED_PARSER(g_newBackupDataRegistration, true, QRLNewBackupData);
+QRL_REGISTER_DERIVED_PARSER(g_destroyedBackupsDataRegistration, true, QRLDestroyedBackupsData);
+
+// ---------------------------------------------------------------------------
+// Statics of the backup events
+
+const std::string QRLNewBackupData::subscriptionName = kNewBackupSubscription;
+const std::string QRLNewBackupData::eventTag = kNewBackupTag;
+const std::string QRLDestroyedBackupsData::subscriptionName = kDestroyedBackupsSubscription;
+const std::string QRLDestroyedBackupsData::eventTag = kDestroyedBackupsTag;
 
 // ---------------------------------------------------------------------------
 // QRLBackupOperationStuff
@@ -341,7 +413,7 @@ int QRLBackupOptions::Reader::operator()(const QRLMessageIterator& it, QRLBackup
     it.seekUp();
   }
   it.getValueBase64(o.description, kElemDescription);
-  if (it.seek(kFlag1014) == 0) {
+  if (it.seek(kElemFlag1014) == 0) {
     o.flag1014 = true;
     it.getValue(o.text1006, kTextInFlag1014);
     it.seekUp();
@@ -361,7 +433,7 @@ int QRLBackupOptions::Writer::operator()(QRLMessageIterator& it, const QRLBackup
     it.seekUp();
   }
   if (!o.description.empty()) it.putValueBase64(o.description, kElemDescription);
-  if ((o.flag1014 || !o.text1006.empty()) && it.newChild(kFlag1014) == 0) {
+  if ((o.flag1014 || !o.text1006.empty()) && it.newChild(kElemFlag1014) == 0) {
     if (!o.text1006.empty()) it.putValue(o.text1006, kTextInFlag1014);
     it.seekUp();
   }
@@ -523,6 +595,268 @@ int QRLRemoveBackupOptions::Writer::operator()(QRLMessageIterator& it,
   if (o.flag1015) it.putChild(kFlag1015);
   writeBackupStorage(o.customStorage, it);
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Get-information options
+
+QRLBackupGetInfoOptions::QRLBackupGetInfoOptions() = default;
+QRLBackupGetInfoOptions::QRLBackupGetInfoOptions(const QRLBackupGetInfoOptions&) = default;
+QRLBackupGetInfoOptions& QRLBackupGetInfoOptions::operator=(const QRLBackupGetInfoOptions&) =
+    default;
+QRLBackupGetInfoOptions::~QRLBackupGetInfoOptions() = default;
+
+int QRLBackupGetInfoOptions::Reader::operator()(const QRLMessageIterator&,
+                                                QRLBackupGetInfoOptions&) const {
+  trace(__LINE__, "QRL::QRLBackupGetInfoOptions::Reader::operator ()");
+  return 0;
+}
+
+int QRLBackupGetInfoOptions::Writer::operator()(QRLMessageIterator&,
+                                                const QRLBackupGetInfoOptions&) const {
+  trace(__LINE__, "QRL::QRLBackupGetInfoOptions::Writer::operator ()");
+  return 0;
+}
+
+QRLBackupGetEnvInfoOptions::QRLBackupGetEnvInfoOptions()
+    : QRLBackupGetInfoOptions(), flag1624(true), flag2064(true) {
+  trace(__LINE__, "QRL::QRLBackupGetEnvInfoOptions::QRLBackupGetEnvInfoOptions");
+}
+QRLBackupGetEnvInfoOptions::QRLBackupGetEnvInfoOptions(const QRLBackupGetEnvInfoOptions&) = default;
+QRLBackupGetEnvInfoOptions& QRLBackupGetEnvInfoOptions::operator=(
+    const QRLBackupGetEnvInfoOptions&) = default;
+QRLBackupGetEnvInfoOptions::~QRLBackupGetEnvInfoOptions() = default;
+
+int QRLBackupGetEnvInfoOptions::Reader::operator()(const QRLMessageIterator& it,
+                                                   QRLBackupGetEnvInfoOptions& o) const {
+  trace(__LINE__, "QRL::QRLBackupGetEnvInfoOptions::Reader::operator ()");
+  o.flag1624 = present(it, kFlag1624);
+  o.flag2064 = present(it, kFlag2064);
+  return 0;
+}
+
+int QRLBackupGetEnvInfoOptions::Writer::operator()(QRLMessageIterator& it,
+                                                   const QRLBackupGetEnvInfoOptions& o) const {
+  trace(__LINE__, "QRL::QRLBackupGetEnvInfoOptions::Writer::operator ()");
+  if (o.flag1624) it.putChild(kFlag1624);
+  if (o.flag2064) it.putChild(kFlag2064);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Backup data
+
+QRLBackupData::QRLBackupData() = default;
+QRLBackupData::QRLBackupData(const QRLBackupData&) = default;
+QRLBackupData& QRLBackupData::operator=(const QRLBackupData&) = default;
+QRLBackupData::~QRLBackupData() = default;
+
+int QRLBackupData::Reader::operator()(const QRLMessageIterator&, QRLBackupData&) const {
+  trace(__LINE__, "QRL::QRLBackupData::Reader::operator ()");
+  return 0;
+}
+
+int QRLBackupData::Writer::operator()(QRLMessageIterator&, const QRLBackupData&) const {
+  trace(__LINE__, "QRL::QRLBackupData::Writer::operator ()");
+  return 0;
+}
+
+QRLEnvBackupData::QRLEnvBackupData() : QRLBackupData(), env(), paths(), excludeList() {}
+QRLEnvBackupData::QRLEnvBackupData(const QRLEnvBackupData&) = default;
+QRLEnvBackupData& QRLEnvBackupData::operator=(const QRLEnvBackupData&) = default;
+QRLEnvBackupData::~QRLEnvBackupData() = default;
+
+int QRLEnvBackupData::Reader::operator()(const QRLMessageIterator& it, QRLEnvBackupData& d) const {
+  trace(__LINE__, "QRL::QRLEnvBackupData::Reader::operator ()");
+#ifdef QRL_BACKUP_HAS_ENV_RECORD
+  // A new record, kept only when it reads: a failed read keeps the old one.
+  QRLEnv* read = nullptr;
+  if (it.getObject(read, QRLReaderPointerDataT<QRLEnv, QRLEnv::Reader>(), kBackupEnv) == 0)
+    d.env.reset(read);
+#endif
+  it.getObject(d.paths, PathsReader(kElemPath, true), kPaths);
+  it.getObject(d.excludeList, kExcludeList);
+  return 0;
+}
+
+int QRLEnvBackupData::Writer::operator()(QRLMessageIterator& it, const QRLEnvBackupData& d) const {
+  trace(__LINE__, "QRL::QRLEnvBackupData::Writer::operator ()");
+  // The stamped child is written also for a null env, whose failure is
+  // no failure of the record.
+  it.putObject(d.env, QRLWriterPointerT<EnvWriter>(), kBackupEnv);
+  if (!d.paths.empty()) it.putObject(d.paths, makeListWriter(Base64Writer(), kElemPath), kPaths);
+  it.putObject(d.excludeList, kExcludeList);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Backup events
+
+QRLNewBackupData::QRLNewBackupData() : backup() {}
+QRLNewBackupData::QRLNewBackupData(const QRLNewBackupData&) = default;
+QRLNewBackupData& QRLNewBackupData::operator=(const QRLNewBackupData&) = default;
+QRLNewBackupData::~QRLNewBackupData() = default;
+
+int QRLNewBackupData::addSubscription(const QRLNewBackupData&, QRLMessage* msg) {
+  if (msg == nullptr) return -1;
+  return msg->addTarget(kNewBackupSubscription);
+}
+
+int QRLNewBackupData::Reader::operator()(const QRLMessageIterator& it, QRLNewBackupData& d) const {
+  return it.getObject(d.backup, kNewBackup);
+}
+
+int QRLNewBackupData::Writer::operator()(QRLMessageIterator& it, const QRLNewBackupData& d) const {
+  return it.putObject(d.backup, kNewBackup);
+}
+
+QRLDestroyedBackupsData::QRLDestroyedBackupsData() : ids() {}
+QRLDestroyedBackupsData::QRLDestroyedBackupsData(const QRLDestroyedBackupsData&) = default;
+QRLDestroyedBackupsData& QRLDestroyedBackupsData::operator=(const QRLDestroyedBackupsData&) =
+    default;
+QRLDestroyedBackupsData::~QRLDestroyedBackupsData() = default;
+
+int QRLDestroyedBackupsData::addSubscription(const QRLDestroyedBackupsData&, QRLMessage* msg) {
+  if (msg == nullptr) return -1;
+  return msg->addTarget(kDestroyedBackupsSubscription);
+}
+
+int QRLDestroyedBackupsData::Reader::operator()(const QRLMessageIterator& it,
+                                                QRLDestroyedBackupsData& d) const {
+  return it.getObject(d.ids, QRLReaderListT<int, QRLReaderListDataT<TextReader> >(kElemId, true),
+                      0);
+}
+
+int QRLDestroyedBackupsData::Writer::operator()(QRLMessageIterator& it,
+                                                const QRLDestroyedBackupsData& d) const {
+  return it.putObject(d.ids, makeListWriter(TextWriter(), kElemId), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Backup URI
+
+QRLBackupURI::QRLBackupURI() : id(), path(), storage() {}
+
+QRLBackupURI::QRLBackupURI(const std::string& text) : id(), path(), storage() {
+  QRLURI parsed;
+  parsed.setUri(text);
+  if (!parsed.isValid() || parsed.getUriType() != TYPE) return;
+  const std::string& p = parsed.getUriPath();
+  std::size_t k = p.find_first_of("&/");
+  if (k == std::string::npos) return;
+  std::size_t start = 0;
+  QRLOptionalProperty<QRLDSLocation> location;
+  if (p[k] == '&') {
+    if (decode(p, k, location.value())) return;
+    start = k + 1;
+    k = p.find('/', k);
+    if (k == std::string::npos) return;
+    location.setIsSet(true);
+  }
+  const std::size_t m = p.find_first_of("/\\", k + 1);
+  if (m == std::string::npos) {
+    id = p.substr(start);
+  } else {
+    id = p.substr(start, m - start);
+    path = p.substr(m + 1);
+  }
+  storage = location;
+}
+
+QRLBackupURI::QRLBackupURI(const QRLBackupURI&) = default;
+QRLBackupURI& QRLBackupURI::operator=(const QRLBackupURI&) = default;
+QRLBackupURI::~QRLBackupURI() = default;
+
+bool QRLBackupURI::isValid() const { return !id.empty(); }
+
+bool QRLBackupURI::uri(QRLURI& target) const {
+  if (!isValid()) return true;
+  std::string text;
+  if (storage.isSet()) {
+    if (encode(storage.get(), text)) return true;
+    text += '&';
+  } else {
+    // The parser takes an "&" before the first "/" as the end of a
+    // storage, so such an id would come back as something else.
+    const std::size_t k = id.find_first_of("&/");
+    if (k != std::string::npos && id[k] == '&') return true;
+  }
+  text += id;
+  text += '/';
+  text += path;
+  target.setUriType(TYPE);
+  target.setUriPath(text);
+  return false;
+}
+
+bool encode(const QRLDSLocation& location, std::string& out) {
+  static const char* const kFunction = "QRL::encode";
+  QRLMessageHolder message(new (std::nothrow) QRLBinary());
+  if (message.get() == nullptr || message->create(nullptr) != 0) {
+    storageError(__LINE__, kFunction, "create message");
+    return true;
+  }
+  // Deleted before the message it stands in.
+  const std::unique_ptr<QRLMessageIterator> it(message->newIterator());
+  if (!it) {
+    storageError(__LINE__, kFunction, "new iterator");
+    return true;
+  }
+  if (it->putObject(location, 0) != 0) {
+    storageError(__LINE__, kFunction, "encode object");
+    return true;
+  }
+  char* bytes = nullptr;
+  int size = 0;
+  if (message->serialize(&bytes, &size, nullptr, kStorageVersion) != 0 || size < 0) {
+    std::free(bytes);
+    storageError(__LINE__, kFunction, "encode message");
+    return true;
+  }
+  const std::unique_ptr<char, MallocFree> buffer(bytes);
+  std::string text;
+  text.reserve(2 * static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0x0F];
+  }
+  out += text;
+  return false;
+}
+
+bool decode(const std::string& text, std::size_t length, QRLDSLocation& location) {
+  static const char* const kFunction = "QRL::decode";
+  if (length > text.size()) length = text.size();
+  // Exactly two digits per byte: no blanks, signs or "0x", and a lone last
+  // digit is no byte.
+  std::string bytes;
+  bytes.reserve(length / 2);
+  for (std::size_t i = 0; i + 1 < length; i += 2) {
+    const int high = hexValue(text[i]);
+    const int low = hexValue(text[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  QRLMessageHolder message(new (std::nothrow) QRLBinary());
+  if (message.get() == nullptr || bytes.size() > static_cast<std::size_t>(INT32_MAX) ||
+      static_cast<QRLBinary*>(message.get())->init(bytes.data(), static_cast<int>(bytes.size())) !=
+          0) {
+    storageError(__LINE__, kFunction, "decode binary");
+    return true;
+  }
+  const std::unique_ptr<QRLMessageIterator> it(message->newIterator());
+  if (!it) {
+    storageError(__LINE__, kFunction, "new iterator");
+    return true;
+  }
+  QRLDSLocation read;
+  if (it->getObject(read, 0) != 0) {
+    storageError(__LINE__, kFunction, "parse object");
+    return true;
+  }
+  location = read;
+  return false;
 }
 
 // ---------------------------------------------------------------------------

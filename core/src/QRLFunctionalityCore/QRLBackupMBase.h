@@ -1,7 +1,9 @@
 #pragma once
 // Backups: the settings of a backup operation, the backup record, exclude
-// lists, the options of backup, restore, search, listing and removal, and the
-// backup service. Implemented by the agent's backup module.
+// lists, the options of backup, restore, search, listing and removal, the
+// get-information options and backup data, the payloads of the backup
+// events, the backup URI, and the backup service. Implemented by the agent's
+// backup module.
 
 #include <QRLFunctionalityCore/QRLDSLocation.h>
 #include <QRLFunctionalityCore/QRLFunctional.h>
@@ -9,12 +11,26 @@
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLURI.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <QRLMessage/QRLMessageIterator.h>
+#include <QRLMessage/QRLMsg.h>
 
+#include <boost/shared_ptr.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The environment record that the environment's backup data carries.
+#if __has_include(<QRLFunctionalityCore/QRLEnv.h>)
+#include <QRLFunctionalityCore/QRLEnv.h>
+#define QRL_BACKUP_HAS_ENV_RECORD 1
+#else
+namespace QRL {
+class QRLEnv;
+}  // namespace QRL
+#endif
 
 namespace QRL {
 
@@ -305,6 +321,235 @@ struct QRLFC_EXPORT QRLRemoveBackupOptions {
     int operator()(QRLMessageIterator& it, const QRLRemoveBackupOptions& o) const;
   };
 };
+
+// ---------------------------------------------------------------------------
+// Get-information options and backup data. Each family is read and written
+// through a registry of its own: the root kind is the default, the
+// environment kind is found only by its own stamp. No Reader here fails.
+
+// What to report about a backup. The root kind carries nothing.
+struct QRLFC_EXPORT QRLBackupGetInfoOptions {
+  QRLBackupGetInfoOptions();
+  QRLBackupGetInfoOptions(const QRLBackupGetInfoOptions&);
+  QRLBackupGetInfoOptions& operator=(const QRLBackupGetInfoOptions&);
+  virtual ~QRLBackupGetInfoOptions();
+
+  // Reads nothing; 0.
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLBackupGetInfoOptions& o) const;
+  };
+  // Writes nothing beyond the stamp; 0.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    static constexpr int getNSID() noexcept { return 282; }
+    static constexpr int getTypeID() noexcept { return 282; }
+    int operator()(QRLMessageIterator& it, const QRLBackupGetInfoOptions& o) const;
+  };
+};
+
+QRL_DECLARE_DERIVED_REGISTRY(QRLBackupGetInfoOptions);
+
+// What to report about an environment's backup: two flags (empty elements
+// 1624 and 2064), both true at first.
+struct QRLFC_EXPORT QRLBackupGetEnvInfoOptions : public QRLBackupGetInfoOptions {
+  bool flag1624;
+  bool flag2064;
+
+  QRLBackupGetEnvInfoOptions();
+  QRLBackupGetEnvInfoOptions(const QRLBackupGetEnvInfoOptions&);
+  QRLBackupGetEnvInfoOptions& operator=(const QRLBackupGetEnvInfoOptions&);
+  ~QRLBackupGetEnvInfoOptions() override;
+
+  // Each flag is whether its element is there (so false when it is not);
+  // never fails.
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLBackupGetEnvInfoOptions& o) const;
+  };
+  // The true flags as empty elements; 0.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    static constexpr int getNSID() noexcept { return 282; }
+    static constexpr int getTypeID() noexcept { return 283; }
+    int operator()(QRLMessageIterator& it, const QRLBackupGetEnvInfoOptions& o) const;
+  };
+};
+
+// What a backup holds. The root kind carries nothing.
+struct QRLFC_EXPORT QRLBackupData {
+  QRLBackupData();
+  QRLBackupData(const QRLBackupData&);
+  QRLBackupData& operator=(const QRLBackupData&);
+  virtual ~QRLBackupData();
+
+  // Reads nothing; 0.
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLBackupData& d) const;
+  };
+  // Writes nothing beyond the stamp; 0.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    static constexpr int getNSID() noexcept { return 282; }
+    static constexpr int getTypeID() noexcept { return 284; }
+    int operator()(QRLMessageIterator& it, const QRLBackupData& d) const;
+  };
+};
+
+QRL_DECLARE_DERIVED_REGISTRY(QRLBackupData);
+
+// What the backup of an environment holds: the environment record (child
+// 1624), the backed-up paths (base64 items 1156 of child 1980) and the
+// exclude list (child 1981). Copies share the environment record.
+struct QRLFC_EXPORT QRLEnvBackupData : public QRLBackupData {
+  boost::shared_ptr<QRLEnv> env;
+  std::vector<std::string> paths;
+  QRLExcludeList excludeList;
+
+  // No environment, no paths, a default exclude list.
+  QRLEnvBackupData();
+  QRLEnvBackupData(const QRLEnvBackupData&);
+  QRLEnvBackupData& operator=(const QRLEnvBackupData&);
+  ~QRLEnvBackupData() override;
+
+  // Never fails. env takes a new record only when one could be read from
+  // 1624, else it keeps what it held; paths are appended.
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLEnvBackupData& d) const;
+  };
+  // Always writes child 1624 with the environment record's stamp, empty for
+  // a null env (as peers expect); 1980 only for some paths; 1981 always.
+  // Returns 0 also for a null env.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    static constexpr int getNSID() noexcept { return 282; }
+    static constexpr int getTypeID() noexcept { return 285; }
+    int operator()(QRLMessageIterator& it, const QRLEnvBackupData& d) const;
+  };
+};
+
+// ---------------------------------------------------------------------------
+// Backup events. Each payload is the default of a registry of its own and
+// stamps nothing (its key has no namespace and no colon).
+
+// A backup was made: the backup record at child 1006.
+struct QRLFC_EXPORT QRLNewBackupData {
+  // "new_backup_subscription"
+  static const std::string subscriptionName;
+  // "new_backup"
+  static const std::string eventTag;
+
+  QRLBackup backup;
+
+  QRLNewBackupData();
+  QRLNewBackupData(const QRLNewBackupData&);
+  QRLNewBackupData& operator=(const QRLNewBackupData&);
+  ~QRLNewBackupData();
+
+  // Adds the target "new_backup_subscription" to msg (once: the message
+  // keeps no duplicates) and returns the message's result; -1 for a null
+  // message. The record is not used.
+  static int addSubscription(const QRLNewBackupData& data, QRLMessage* msg);
+
+  // Fails (-1) without child 1006 or when the backup in it cannot be read.
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLNewBackupData& d) const;
+  };
+  // The backup as child 1006, replacing an older one; the backup writer's
+  // result.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    int operator()(QRLMessageIterator& it, const QRLNewBackupData& d) const;
+  };
+};
+
+QRL_DECLARE_DERIVED_REGISTRY(QRLNewBackupData);
+
+// Backups were removed: their ids, each a plain child 1010 of the payload's
+// node.
+struct QRLFC_EXPORT QRLDestroyedBackupsData {
+  // "destroyed_backups_subscription"
+  static const std::string subscriptionName;
+  // "destroyed_backups"
+  static const std::string eventTag;
+
+  std::vector<std::string> ids;
+
+  QRLDestroyedBackupsData();
+  QRLDestroyedBackupsData(const QRLDestroyedBackupsData&);
+  QRLDestroyedBackupsData& operator=(const QRLDestroyedBackupsData&);
+  ~QRLDestroyedBackupsData();
+
+  // As QRLNewBackupData::addSubscription, with
+  // "destroyed_backups_subscription".
+  static int addSubscription(const QRLDestroyedBackupsData& data, QRLMessage* msg);
+
+  // Appends the ids; fails (-1) when there is none (a payload needs at
+  // least one), or at an id that cannot be read (the ones before stay).
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLDestroyedBackupsData& d) const;
+  };
+  // One child 1010 per id, nothing for none: 0, or 1 when an id could not
+  // be written (the ones before stay written).
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    int operator()(QRLMessageIterator& it, const QRLDestroyedBackupsData& d) const;
+  };
+};
+
+QRL_DECLARE_DERIVED_REGISTRY(QRLDestroyedBackupsData);
+
+// ---------------------------------------------------------------------------
+// Backup URI
+
+// One backup named as text:
+//   "backup://" [storage "&"] id "/" path
+// where storage is the custom storage's location serialized as a binary
+// message, two lower-case hexadecimal digits per byte. The location, its
+// password included, travels inside the text as peers read it: nothing here
+// logs a URI, its storage text or a location.
+//
+// Parsing takes as id everything up to the second "/" (or a backslash
+// after the first "/"), so "backup://a/b/c/d" is id "a/b" and path "c/d",
+// and "backup://abc" names nothing. Text that is not a backup URI, storage
+// text that does not decode, and a storage without a "/" after it give an
+// empty, invalid record.
+class QRLFC_EXPORT QRLBackupURI {
+ public:
+  // No id, no path, no storage.
+  QRLBackupURI();
+  explicit QRLBackupURI(const std::string& text);
+  QRLBackupURI(const QRLBackupURI&);
+  QRLBackupURI& operator=(const QRLBackupURI&);
+  ~QRLBackupURI();
+
+  const std::string& getId() const { return id; }
+  void setId(const std::string& value) { id = value; }
+  const std::string& getPath() const { return path; }
+  void setPath(const std::string& value) { path = value; }
+  // The custom storage, or null when there is none.
+  const QRLDSLocation* getStorage() const { return storage.isSet() ? &storage.get() : nullptr; }
+  void setStorage(const QRLDSLocation& location) { storage = location; }
+
+  // The id is not empty.
+  bool isValid() const;
+  // Fills target with type "backup" and the path of the text form: false
+  // on success. true, target untouched, for a record without id, for a
+  // storage that cannot be encoded, and for a record without storage whose
+  // id holds an "&" before its first "/" (its text would parse as a
+  // storage).
+  bool uri(QRLURI& target) const;
+
+ private:
+  static constexpr char TYPE[] = "backup";
+
+  std::string id;
+  std::string path;
+  QRLOptionalProperty<QRLDSLocation> storage;
+};
+
+// Appends the location's storage text (two lower-case hexadecimal digits
+// per byte of its serialized message) to out: false on success; true, out
+// untouched, when the message cannot be made.
+QRLFC_EXPORT bool encode(const QRLDSLocation& location, std::string& out);
+// Decodes the storage text in the first length characters of text: the
+// bytes are the pairs of hexadecimal digits (either case) from its start up
+// to the first place where two such digits do not follow. false on success;
+// true, location untouched, when those bytes are no complete message or
+// hold no location.
+QRLFC_EXPORT bool decode(const std::string& text, std::size_t length, QRLDSLocation& location);
 
 // ---------------------------------------------------------------------------
 // The backup service

@@ -5,7 +5,7 @@
 
 namespace QRL {
 
-inline constexpr int kElemType = 1007;       // kind of a record: realm type, control identifier, environment type
+inline constexpr int kElemType = 1007;       // kind of a record: realm type, control identifier, environment type, alert type
 inline constexpr int kElemId = 1010;         // a record's own id (GUID or environment id)
 inline constexpr int kElemParameter = 1017;  // a parameter: of an info text or a vocabulary
 inline constexpr int kElemValue = 1018;      // one value, or an item of a value list
@@ -19,6 +19,8 @@ inline constexpr int kElemSection = 1044;    // own part: a configuration sectio
 inline constexpr int kElemOffset = 1087;     // offset in a listing or file; file-entry list item
 inline constexpr int kElemInfo = 1134;       // an info text; a flag of the backup listing
 inline constexpr int kElemPath = 1156;       // a path (Base64), or an item of a path list
+inline constexpr int kElemEnvConfig = 1185;  // an environment's configuration node
+inline constexpr int kElemEnvStatus = 1192;  // an environment's status, an item of a listing filter; an int of a file share
 inline constexpr int kElemVersion = 1223;    // a version text or number
 inline constexpr int kElemCount = 1259;      // a count of entries
 inline constexpr int kElemIPAddress = 1262;  // an IP address: a client, a pool member or an allocation
@@ -35,6 +37,7 @@ inline constexpr int kElemNames1737 = 1737;  // item of a principal's second nam
 inline constexpr int kElemRow = 1739;        // a row: of a row set, or of a settings section
 inline constexpr int kElemStorage = 1828;    // a data-storage location record
 inline constexpr int kElemFlag1856 = 1856;   // a record's flag (empty element or int 0/1, per record)
+inline constexpr int kElemEnvId = 1866;      // an environment id: of an environment, an alert, a backup
 inline constexpr int kElemSid = 1911;        // a security identifier
 inline constexpr int kElemAttribute = 1918;  // a directory attribute: item of an attribute list
 inline constexpr int kElemRealm = 1957;      // a realm, by its GUID

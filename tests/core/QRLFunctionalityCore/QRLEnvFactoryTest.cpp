@@ -36,6 +36,13 @@ typedef boost::shared_ptr<QRLEnvUpdater> UpdaterPtr;
 
 const QRLEID kEid(QRLGUID(7, 8));
 
+// The run-time type of an object, through a named reference: typeid of a
+// call or dereference would count as an expression with side effects.
+template <class T>
+const std::type_info& typeOf(const T& object) {
+  return typeid(object);
+}
+
 // The environment and view classes of a test type; mark says which factory
 // made them.
 struct TestEnv : QRLEnv {
@@ -117,11 +124,11 @@ TEST_F(QRLEnvFactoryTest, AnUnregisteredTypeGetsNothingByTypeAndThePlainClassesB
   const Record record = recordOfType("vz");
   const boost::shared_ptr<QRLEnv> env = byRecord(record);
   ASSERT_TRUE(env);
-  EXPECT_EQ(typeid(QRLEnv), typeid(*env));
+  EXPECT_EQ(typeid(QRLEnv), typeOf(*env));
   EXPECT_EQ(record, QRLEnvAccess::getCoreBasic(*env)) << "shared, not copied";
   const boost::shared_ptr<QRLVEnvConfig> view = viewOf(record);
   ASSERT_TRUE(view);
-  EXPECT_EQ(typeid(QRLVEnvConfig), typeid(*view));
+  EXPECT_EQ(typeid(QRLVEnvConfig), typeOf(*view));
   EXPECT_EQ(&record->type, &view->getType());
 }
 
@@ -132,15 +139,15 @@ TEST_F(QRLEnvFactoryTest, ARegisteredTypeGetsItsClasses) {
   const boost::shared_ptr<QRLEnv> env = byRecord(record);
   EXPECT_EQ(1, markOf(env));
   EXPECT_EQ(record, QRLEnvAccess::getCoreBasic(*env));
-  EXPECT_EQ(typeid(TestVEnvConfig), typeid(*viewOf(record)));
+  EXPECT_EQ(typeid(TestVEnvConfig), typeOf(*viewOf(record)));
 
   // Environments built from a configuration of the type get its view.
   const boost::shared_ptr<QRLEnvConfig> config(new QRLEnvConfig());
   config->setType(EnvType("vz"));
   const QRLEnv built(kEid, config);
-  EXPECT_EQ(typeid(TestVEnvConfig), typeid(built.getVirtualConfig()));
+  EXPECT_EQ(typeid(TestVEnvConfig), typeOf(built.getVirtualConfig()));
   const QRLEnv copy(built);
-  EXPECT_EQ(typeid(TestVEnvConfig), typeid(copy.getVirtualConfig()));
+  EXPECT_EQ(typeid(TestVEnvConfig), typeOf(copy.getVirtualConfig()));
 }
 
 TEST_F(QRLEnvFactoryTest, ReplaceUnregisterAndClear) {
@@ -182,7 +189,7 @@ TEST_F(QRLEnvFactoryTest, TypesMatchByTextAndAllUnsetTypesAreOneKey) {
   EXPECT_EQ(0, markOf(byRecord(recordOfType("vz"))));
   // A default environment has the unset type.
   const QRLEnv env;
-  EXPECT_EQ(typeid(TestVEnvConfig), typeid(env.getVirtualConfig()));
+  EXPECT_EQ(typeid(TestVEnvConfig), typeOf(env.getVirtualConfig()));
 }
 
 TEST_F(QRLEnvFactoryTest, BrokenPreconditionsAreReportedAndChangeNothing) {
@@ -229,11 +236,11 @@ TEST_F(QRLEnvFactoryTest, AChildFactoryThatMakesNothingGetsThePlainClasses) {
   const Record record = recordOfType("vz");
   const boost::shared_ptr<QRLEnv> env = byRecord(record);
   ASSERT_TRUE(env);
-  EXPECT_EQ(typeid(QRLEnv), typeid(*env));
+  EXPECT_EQ(typeid(QRLEnv), typeOf(*env));
   EXPECT_EQ(record, QRLEnvAccess::getCoreBasic(*env));
   const boost::shared_ptr<QRLVEnvConfig> view = viewOf(record);
   ASSERT_TRUE(view);
-  EXPECT_EQ(typeid(QRLVEnvConfig), typeid(*view));
+  EXPECT_EQ(typeid(QRLVEnvConfig), typeOf(*view));
 
   // An environment of the type still has a virtual view to edit.
   const boost::shared_ptr<QRLEnvConfig> config(new QRLEnvConfig());

@@ -44,6 +44,13 @@ typedef boost::shared_ptr<QRLVEnvConfig> VConfigPtr;
 const QRLEID kEid(QRLGUID(0x1111, 0x2222));
 const QRLEID kParent(QRLGUID(0x3333, 0x4444));
 
+// The run-time type of an object, through a named reference: typeid of a
+// call or dereference would count as an expression with side effects.
+template <class T>
+const std::type_info& typeOf(const T& object) {
+  return typeid(object);
+}
+
 const void* addressOf(const QRLEnv& env) {
   const void* buffer = nullptr;
   std::uint64_t length = 0;
@@ -437,7 +444,7 @@ TEST(QRLEnv, ReaderKeepsAnUnstampedConfigurationButOnlyAVirtualOne) {
   QRLEnv env;
   ASSERT_EQ(0, QRLEnv::Reader()(node.it(), env));
   const QRLEnv& read = env;
-  EXPECT_EQ(typeid(QRLEnvConfig), typeid(read.getConfig()));
+  EXPECT_EQ(typeid(QRLEnvConfig), typeOf(read.getConfig()));
   EXPECT_EQ("web", nameOf(read.getConfig()));
   EXPECT_EQ("<unset>", nameOf(read.getVirtualConfig()));
 
@@ -533,14 +540,14 @@ TEST(QRLEnv, EnvSPReaderMakesTheEnvironmentOfItsType) {
   boost::shared_ptr<QRLEnv> env;
   ASSERT_EQ(0, QRLEnv::EnvSPReader()(m.it(), env));
   ASSERT_TRUE(env);
-  EXPECT_EQ(typeid(QRLEnv), typeid(*env));
+  EXPECT_EQ(typeid(QRLEnv), typeOf(*env));
   EXPECT_STREQ("vz", env->getType().c_str());
 
   factory.registerEnv(EnvType("vz"),
                       boost::shared_ptr<QRL::QRLEnvChildFactory>(new TypedFactory()));
   ASSERT_EQ(0, QRLEnv::EnvSPReader()(m.it(), env));
   ASSERT_TRUE(env);
-  EXPECT_EQ(typeid(TypedEnv), typeid(*env));
+  EXPECT_EQ(typeid(TypedEnv), typeOf(*env));
   EXPECT_EQ(42u, env->getSortKey());
   EXPECT_EQ(kEid, env->getEID());
   EXPECT_EQ(kParent, env->getParentEID());

@@ -31,7 +31,6 @@ constexpr int kElemRelease = 1279;       // release of an OS
 constexpr int kElemBarrier = 1066;       // barrier of a QoS limit
 constexpr int kElemLimit = 1067;         // limit of a QoS limit
 constexpr int kElemNetmask = 1784;       // network mask of an IP address
-constexpr int kElemConfig = 1185;        // the configuration node of a message made here
 constexpr int kElemSearchDomain = 1558;  // a search domain: item of the search-domain set
 constexpr int kElemBaseSample = 1895;    // id of the sample the environment was made from
 constexpr int kElemBaseSnapshot = 1896;  // id of the snapshot the environment was made from
@@ -125,7 +124,7 @@ QRLMessageIterator* newConfigNode() {
     message->destroy();
     return nullptr;
   }
-  if (it->newChild(kElemConfig) != 0 || it->saveNamespace(kNamespace) != 0) {
+  if (it->newChild(kElemEnvConfig) != 0 || it->saveNamespace(kNamespace) != 0) {
     destroyWithMessage(it);
     return nullptr;
   }
@@ -527,6 +526,46 @@ int QRLEnvConfig::Writer::operator()(QRLMessageIterator& it, const QRLEnvConfig&
   for (const auto& entry : children) {
     if (it.copyToChild(*entry.second) != 0) return -1;
   }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// QRLEnvConfig: filters
+
+namespace {
+
+// The elements of the basic group, in the order they are written; the
+// address comes last, and alone among them also sets the address bit when
+// read.
+constexpr int kFilterBasicElements[] = {kElemName,         kElemDomain, kElemHostname, kElemType,
+                                        kElemArchitecture, kElemOS,     kElemAddress};
+
+}  // namespace
+
+int QRLEnvConfig::FilterConfigReader::operator()(const QRLMessageIterator& it, int& mask) const {
+  if (it.seekPresence(kElemNameserver) == 0) mask |= FILTER_NAMESERVERS;
+  if (it.seekPresence(kElemSearchDomain) == 0) mask |= FILTER_SEARCH_DOMAINS;
+  if (it.seekPresence(kElemAddress) == 0) {
+    mask |= FILTER_BASIC | FILTER_ADDRESSES;
+    return 0;
+  }
+  for (const int id : kFilterBasicElements) {
+    if (id != kElemAddress && it.seekPresence(id) == 0) {
+      mask |= FILTER_BASIC;
+      break;
+    }
+  }
+  return 0;
+}
+
+int QRLEnvConfig::FilterConfigWriter::operator()(QRLMessageIterator& it, const int& mask) const {
+  if ((mask & FILTER_BASIC) != 0) {
+    for (const int id : kFilterBasicElements) it.putChild(id);
+  } else if ((mask & FILTER_ADDRESSES) != 0) {
+    it.putChild(kElemAddress);
+  }
+  if ((mask & FILTER_NAMESERVERS) != 0) it.putChild(kElemNameserver);
+  if ((mask & FILTER_SEARCH_DOMAINS) != 0) it.putChild(kElemSearchDomain);
   return 0;
 }
 

@@ -250,6 +250,26 @@ class QRLFC_EXPORT QRLEnvConfig {
     int operator()(QRLMessageIterator& it, const QRLEnvConfig& config) const;
   };
 
+  // A filter over the elements of a configuration: a mask of element
+  // groups. In a message, a node whose empty children name the groups.
+  static constexpr int FILTER_BASIC =
+      1;  // name, domain, host name, type, architecture, OS, address
+  static constexpr int FILTER_NAMESERVERS = 2;     // name servers
+  static constexpr int FILTER_SEARCH_DOMAINS = 4;  // search domains
+  static constexpr int FILTER_ADDRESSES = 8;       // addresses
+
+  // Adds the bits of the groups whose elements the node holds (an address
+  // adds both the basic and the address bit); clears none. Always 0.
+  struct QRLFC_EXPORT FilterConfigReader {
+    int operator()(const QRLMessageIterator& it, int& mask) const;
+  };
+  // One empty child per element of each group set in the mask (the
+  // address once, also when both the basic and the address bit are set);
+  // bits above 8 write nothing. Always 0, whatever the writes gave.
+  struct QRLFC_EXPORT FilterConfigWriter : QRLWriterBase {
+    int operator()(QRLMessageIterator& it, const int& mask) const;
+  };
+
  protected:
   // Drops the message; with newCore also the share of the record, for a new
   // empty one (std::bad_alloc, nothing changed, when none can be made).
@@ -264,6 +284,8 @@ class QRLFC_EXPORT QRLEnvConfig {
 
  private:
   friend class QRLVEnvConfig;
+  // Builds views over environment records and points them at new ones.
+  friend class QRLEnvCoreBasicMaintainer;
 
   // A view of the part of record that type selects (a new empty record for
   // an empty pointer); no message when that part is empty.
@@ -346,6 +368,10 @@ class QRLFC_EXPORT QRLVEnvConfig : public QRLEnvConfig {
  protected:
   // A view of the virtual part of record.
   explicit QRLVEnvConfig(boost::shared_ptr<QRLEnvCoreBasic> record);
+
+ private:
+  // Makes the plain view of a type that has no child factory.
+  friend class QRLEnvFactory;
 };
 
 // Exists for the library's interface; nothing registers in it.

@@ -16,6 +16,7 @@
 #include <QRLFunctionalityCore/QRLCommonDevice.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLEnv.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
@@ -57,7 +58,7 @@ inline const RegistryRow kRegistries[] = {
     {2, "QRLRealm", true},
     {2, "QRLDirControl", true},
     {3, "QRLConfiguration", true},
-    {4, "QRLEnv", false},
+    {4, "QRLEnv", true},
     {4, "QRLEnvConfig", true},
     {4, "QRLVEnvConfig", true},
     {4, "QRLVtInfo", true},
@@ -98,7 +99,7 @@ inline const RegistrationRow kRegistrations[] = {
     // Subsystem 3: configuration.
     {"QRLConfiguration", 0, 50, "QRLConfiguration", true, true},
     // Subsystem 4: environment model.
-    {"QRLEnv", 292, 122, "QRLEnv", true, false},
+    {"QRLEnv", 292, 122, "QRLEnv", true, true},
     {"QRLEnvConfig", 292, 121, "QRLVEnvConfig", false, true},
     {"QRLEnvConfig", 292, 120, "QRLEnvConfig", true, true},
     {"QRLVtInfo", 292, 151, "QRLVtInfo", true, true},
@@ -217,6 +218,7 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLRealm", &registrySnapshot<QRL::QRLRealm>},
       {"QRLDirControl", &registrySnapshot<QRL::QRLDirControl>},
       {"QRLConfiguration", &registrySnapshot<QRL::QRLConfiguration>},
+      {"QRLEnv", &registrySnapshot<QRL::QRLEnv>},
       {"QRLEnvConfig", &registrySnapshot<QRL::QRLEnvConfig>},
       {"QRLVEnvConfig", &registrySnapshot<QRL::QRLVEnvConfig>},
       {"QRLVtInfo", &registrySnapshot<QRL::QRLVtInfo>},

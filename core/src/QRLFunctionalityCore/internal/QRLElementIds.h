@@ -10,7 +10,7 @@ namespace QRL {
 inline constexpr int kElemTime = 1004;          // a point in time, or a 64-bit number of a pool
 inline constexpr int kElemType = 1007;          // kind: realm type, control id, environment type
 inline constexpr int kElemId = 1010;            // a record's own id (GUID or environment id)
-inline constexpr int kElemFlag1014 = 1014;      // option flag of a backup or migration (empty element)
+inline constexpr int kElemFlag1014 = 1014;      // option flag of a backup or migration (empty)
 inline constexpr int kElemParameter = 1017;     // a parameter: of an info text or a vocabulary
 inline constexpr int kElemValue = 1018;         // one value, or an item of a value list
 inline constexpr int kElemSize = 1024;          // size in bytes: file, storage, mounted device

@@ -127,18 +127,7 @@ struct MallocFree {
   void operator()(char* p) const { std::free(p); }
 };
 
-#ifdef QRL_BACKUP_HAS_ENV_RECORD
 typedef QRLEnv::Writer EnvWriter;
-#else
-// The stamp of the environment record, which this build does not hold: no
-// caller can make one, so env is always null and only the stamped empty
-// child is written.
-struct EnvWriter : QRLWriterBase {
-  static constexpr int getNSID() noexcept { return 292; }
-  static constexpr int getTypeID() noexcept { return 122; }
-  int operator()(QRLMessageIterator&, const QRLEnv&) const { return -1; }
-};
-#endif
 
 }  // namespace
 
@@ -668,12 +657,10 @@ QRLEnvBackupData::~QRLEnvBackupData() = default;
 
 int QRLEnvBackupData::Reader::operator()(const QRLMessageIterator& it, QRLEnvBackupData& d) const {
   trace(__LINE__, "QRL::QRLEnvBackupData::Reader::operator ()");
-#ifdef QRL_BACKUP_HAS_ENV_RECORD
   // A new record, kept only when it reads: a failed read keeps the old one.
   QRLEnv* read = nullptr;
   if (it.getObject(read, QRLReaderPointerDataT<QRLEnv, QRLEnv::Reader>(), kBackupEnv) == 0)
     d.env.reset(read);
-#endif
   it.getObject(d.paths, PathsReader(kElemPath, true), kPaths);
   it.getObject(d.excludeList, kExcludeList);
   return 0;

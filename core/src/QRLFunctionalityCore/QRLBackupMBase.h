@@ -6,6 +6,7 @@
 // backup module.
 
 #include <QRLFunctionalityCore/QRLDSLocation.h>
+#include <QRLFunctionalityCore/QRLEnv.h>
 #include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
@@ -21,16 +22,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The environment record that the environment's backup data carries.
-#if __has_include(<QRLFunctionalityCore/QRLEnv.h>)
-#include <QRLFunctionalityCore/QRLEnv.h>
-#define QRL_BACKUP_HAS_ENV_RECORD 1
-#else
-namespace QRL {
-class QRLEnv;
-}  // namespace QRL
-#endif
 
 namespace QRL {
 

@@ -118,7 +118,6 @@ TEST(EnvBackupData, RoundTripsPathsAndExcludeList) {
   EXPECT_EQ(nullptr, back.env) << "an empty 1624 is no environment";
 }
 
-#ifdef QRL_BACKUP_HAS_ENV_RECORD
 TEST(EnvBackupData, EnvironmentRoundTripsAndAFailedReadKeepsTheOldOne) {
   QRLEnvBackupData d;
   d.env = boost::make_shared<QRL::QRLEnv>();
@@ -136,7 +135,6 @@ TEST(EnvBackupData, EnvironmentRoundTripsAndAFailedReadKeepsTheOldOne) {
   EXPECT_EQ(0, bare.it().getObject(back, 0));
   EXPECT_EQ(held, back.env);
 }
-#endif
 
 // ---------------------------------------------------------------------------
 // Event payloads

@@ -23,6 +23,7 @@
 
 #include "support/BenchAlloc.h"
 #include "support/BenchStats.h"
+#include "support/FastestReporter.h"
 
 namespace QRL {
 namespace bench {
@@ -276,32 +277,7 @@ void minuteStepsCase(benchmark::State& state, int kind) {
   }
 }
 
-// Shows every run as the console does and keeps the fastest time of each
-// case, in nanoseconds, for the lines printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      if (run.run_type != Run::RT_Iteration && run.aggregate_name != "min") continue;
-      const std::string name = run.run_name.function_name;
-      const double t =
-          run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto found = fastest_.find(name);
-      if (found == fastest_.end() || t < found->second) fastest_[name] = t;
-    }
-  }
-
-  // -1 when a case did not run.
-  double time(const std::string& name) const {
-    const auto found = fastest_.find(name);
-    return found == fastest_.end() ? -1.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> fastest_;
-};
+using RatioReporter = QRL::bench::FastestReporter;
 
 std::string caseName(int kind, const char* impl) {
   return std::string("schedule/") + kKinds[kind] + "/" + impl;

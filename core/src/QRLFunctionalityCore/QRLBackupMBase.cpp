@@ -89,7 +89,8 @@ struct BackupTypeName {
   const char* name;
 };
 
-// Constant, so that concurrent first calls find it built.
+// Constant-initialised: it exists before any other static of the library
+// is built, and concurrent first calls find it complete.
 constexpr BackupTypeName kBackupTypeNames[] = {
     {0, "full"},
     {1, "incremental"},
@@ -153,16 +154,15 @@ QRL_REGISTER_DERIVED_PARSER(g_backupGetEnvInfoOptionsRegistration, false,
                             QRLBackupGetEnvInfoOptions, QRLBackupGetInfoOptions);
 QRL_REGISTER_DERIVED_PARSER(g_backupDataRegistration, true, QRLBackupData);
 QRL_REGISTER_DERIVED_PARSER(g_envBackupDataRegistration, false, QRLEnvBackupData, QRLBackupData);
-QRL_REGISTER_DERIVED_PARSER(g_newBackupDataRegistration, true, QRLNewBackupData);
-QRL_REGISTER_DERIVED_PARSER(g_destroyedBackupsDataRegistration, true, QRLDestroyedBackupsData);
 
-// ---------------------------------------------------------------------------
-// Statics of the backup events
-
+// Each event payload's strings just before its registration.
 const std::string QRLNewBackupData::subscriptionName = kNewBackupSubscription;
 const std::string QRLNewBackupData::eventTag = kNewBackupTag;
+QRL_REGISTER_DERIVED_PARSER(g_newBackupDataRegistration, true, QRLNewBackupData);
+
 const std::string QRLDestroyedBackupsData::subscriptionName = kDestroyedBackupsSubscription;
 const std::string QRLDestroyedBackupsData::eventTag = kDestroyedBackupsTag;
+QRL_REGISTER_DERIVED_PARSER(g_destroyedBackupsDataRegistration, true, QRLDestroyedBackupsData);
 
 // ---------------------------------------------------------------------------
 // QRLBackupOperationStuff

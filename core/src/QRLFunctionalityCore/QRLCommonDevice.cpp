@@ -182,4 +182,7 @@ int QRLForwardDevice::Writer::operator()(QRLMessageIterator& it, const QRLForwar
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLDevMBase::~QRLDevMBase() = default;
+
 }  // namespace QRL

@@ -2,7 +2,9 @@
 // Devices of a managed host: a mounted device, device lists, the device
 // record of three kinds (which travels polymorphically through the registry
 // of QRLCommonDevice) and the forwarding of a device between environments.
+// The device service QRLDevMBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -183,6 +185,38 @@ struct QRLFC_EXPORT QRLForwardDevice {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLForwardDevice& d) const;
   };
+};
+
+// The device service: the host's device lists and mounted devices, its device
+// records, and devices forwarded into environments. Implemented by the
+// agent's device module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Device records are named by their
+// name and come as their own kind.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLDevMBase : public QRLFunctional {
+ public:
+  QRLDevMBase() = default;
+  QRLDevMBase(const QRLDevMBase&) = default;
+  QRLDevMBase& operator=(const QRLDevMBase&) = default;
+  virtual ~QRLDevMBase();
+
+  virtual int getDeviceInfo(QRLDeviceInfo& info) = 0;
+  virtual int getMounts(std::vector<QRLDevMountInfo>& mounts) = 0;
+  virtual int mount(const QRLDevMountInfo& mount) = 0;
+  virtual int unmount(const std::string& device) = 0;
+
+  virtual int getDevices(std::vector<boost::shared_ptr<QRLCommonDevice> >& devices) = 0;
+  virtual int getDevice(const std::string& name, boost::shared_ptr<QRLCommonDevice>& device) = 0;
+  virtual int addDevice(const QRLCommonDevice& device) = 0;
+  virtual int updateDevice(const QRLCommonDevice& device) = 0;
+  virtual int removeDevice(const std::string& name) = 0;
+
+  // The forwardings into or out of the environment.
+  virtual int getForwardedDevices(const QRLEID& eid, std::vector<QRLForwardDevice>& devices) = 0;
+  virtual int forwardDevice(const QRLForwardDevice& forward) = 0;
+  virtual int unforwardDevice(const QRLForwardDevice& forward) = 0;
 };
 
 }  // namespace QRL

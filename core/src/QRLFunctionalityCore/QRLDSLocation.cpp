@@ -119,4 +119,7 @@ int QRLDSObjectInfo::Writer::operator()(QRLMessageIterator& it, const QRLDSObjec
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLDataStorageMBase::~QRLDataStorageMBase() = default;
+
 }  // namespace QRL

@@ -1,7 +1,9 @@
 #pragma once
 // Data storages, where the agent keeps its backups: where a storage lies and
 // how to log in to it, a storage configuration, and one object kept on it.
+// The data-storage service QRLDataStorageMBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLInfo.h>
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -97,6 +100,40 @@ struct QRLFC_EXPORT QRLDSObjectInfo {
     static constexpr int getTypeID() noexcept { return 175; }
     int operator()(QRLMessageIterator& it, const QRLDSObjectInfo& o) const;
   };
+};
+
+// The data-storage service: the default storage of backups and the objects
+// kept on storages. Implemented by the agent's backup module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. A null storage stands for the default
+// one; objects are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLDataStorageMBase : public QRLFunctional {
+ public:
+  QRLDataStorageMBase() = default;
+  QRLDataStorageMBase(const QRLDataStorageMBase&) = default;
+  QRLDataStorageMBase& operator=(const QRLDataStorageMBase&) = default;
+  virtual ~QRLDataStorageMBase();
+
+  virtual int getConfiguration(QRLDSConfiguration& config) = 0;
+  virtual int setConfiguration(const QRLDSConfiguration& config) = 0;
+  // Logs in to the location and leaves again.
+  virtual int checkLocation(const QRLDSLocation& location) = 0;
+
+  virtual int getObjects(const QRLDSLocation* storage, std::vector<QRLDSObjectInfo>& objects) = 0;
+  virtual int getObject(const QRLDSLocation* storage, const std::string& id,
+                        QRLDSObjectInfo& object) = 0;
+  // Replaces the descriptive parameters of the object named by object.id.
+  virtual int updateObject(const QRLDSLocation* storage, const QRLDSObjectInfo& object) = 0;
+  virtual int removeObject(const QRLDSLocation* storage, const std::string& id) = 0;
+  virtual int copyObject(const QRLDSLocation* storage, const std::string& id,
+                         const QRLDSLocation& to) = 0;
+  virtual int moveObject(const QRLDSLocation* storage, const std::string& id,
+                         const QRLDSLocation& to) = 0;
+  // Bytes in use and free.
+  virtual int getUsage(const QRLDSLocation* storage, std::int64_t& used,
+                       std::int64_t& available) = 0;
 };
 
 }  // namespace QRL

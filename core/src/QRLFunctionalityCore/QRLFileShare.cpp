@@ -161,4 +161,7 @@ int QRLImageInfo::Writer::operator()(QRLMessageIterator& it, const QRLImageInfo&
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLDiskImageLibraryBase::~QRLDiskImageLibraryBase() = default;
+
 }  // namespace QRL

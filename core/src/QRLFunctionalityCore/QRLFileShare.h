@@ -1,7 +1,9 @@
 #pragma once
 // Records of the disk-image library: the file shares that hold images, the
 // images themselves, and the typed info that may carry one image.
+// The library's service QRLDiskImageLibraryBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -97,6 +100,42 @@ struct QRLFC_EXPORT QRLImageInfo {
     static constexpr int getTypeID() noexcept { return 376; }
     int operator()(QRLMessageIterator& it, const QRLImageInfo& info) const;
   };
+};
+
+// The disk-image library: the file shares that hold images and the images on
+// them. Implemented by the agent's image-library module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Shares and images are named by their
+// id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLDiskImageLibraryBase : public QRLFunctional {
+ public:
+  QRLDiskImageLibraryBase() = default;
+  QRLDiskImageLibraryBase(const QRLDiskImageLibraryBase&) = default;
+  QRLDiskImageLibraryBase& operator=(const QRLDiskImageLibraryBase&) = default;
+  virtual ~QRLDiskImageLibraryBase();
+
+  virtual int getFileShares(std::vector<QRLFileShare>& shares) = 0;
+  virtual int getFileShare(const QRLGUID& id, QRLFileShare& share) = 0;
+  // On 0 share holds its new id.
+  virtual int addFileShare(QRLFileShare& share) = 0;
+  virtual int updateFileShare(const QRLFileShare& share) = 0;
+  virtual int removeFileShare(const QRLGUID& id) = 0;
+  // Looks for images added to or removed from the share since.
+  virtual int refreshFileShare(const QRLGUID& id) = 0;
+
+  virtual int getDiskImages(const QRLGUID& shareId, std::vector<QRLDiskImage>& images) = 0;
+  virtual int getDiskImage(const QRLGUID& id, QRLDiskImage& image) = 0;
+  // On 0 image holds its new id.
+  virtual int addDiskImage(const QRLGUID& shareId, QRLDiskImage& image) = 0;
+  virtual int updateDiskImage(const QRLDiskImage& image) = 0;
+  virtual int removeDiskImage(const QRLGUID& id) = 0;
+  virtual int copyDiskImage(const QRLGUID& id, const QRLGUID& toShareId, QRLDiskImage& copy) = 0;
+  // What the file at path holds.
+  virtual int getImageInfo(const std::string& path, QRLImageInfo& info) = 0;
+  virtual int attachDiskImage(const QRLGUID& id, const QRLEID& eid) = 0;
+  virtual int detachDiskImage(const QRLGUID& id, const QRLEID& eid) = 0;
 };
 
 }  // namespace QRL

@@ -170,4 +170,7 @@ int QRLFirewallRule::Writer::operator()(QRLMessageIterator& it, const QRLFirewal
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLFirewallMBase::~QRLFirewallMBase() = default;
+
 }  // namespace QRL

@@ -1,12 +1,15 @@
 #pragma once
 // Packet-filter rules of a managed host, with the text forms of their
 // addresses and port ranges that filter arguments are built from.
+// The firewall service QRLFirewallMBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace QRL {
 
@@ -120,6 +123,28 @@ struct QRLFC_EXPORT QRLFirewallRule {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLFirewallRule& rule) const;
   };
+};
+
+// The firewall service: the packet-filter rules of the host. Implemented by the
+// agent's firewall module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Rules are named by their name.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLFirewallMBase : public QRLFunctional {
+ public:
+  QRLFirewallMBase() = default;
+  QRLFirewallMBase(const QRLFirewallMBase&) = default;
+  QRLFirewallMBase& operator=(const QRLFirewallMBase&) = default;
+  virtual ~QRLFirewallMBase();
+
+  virtual int getRules(std::vector<QRLFirewallRule>& rules) = 0;
+  virtual int getRule(const std::string& name, QRLFirewallRule& rule) = 0;
+  virtual int addRule(const QRLFirewallRule& rule) = 0;
+  virtual int updateRule(const QRLFirewallRule& rule) = 0;
+  virtual int removeRule(const std::string& name) = 0;
+  // Replaces every rule of the host by the given ones, in their order.
+  virtual int setRules(const std::vector<QRLFirewallRule>& rules) = 0;
 };
 
 }  // namespace QRL

@@ -318,4 +318,7 @@ int QRLIPPoolAllocation::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLIPPoolMBase::~QRLIPPoolMBase() = default;
+
 }  // namespace QRL

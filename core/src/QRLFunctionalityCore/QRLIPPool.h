@@ -2,8 +2,10 @@
 // Records of the IP address pool service: pools of address ranges with
 // their network settings, allocation requests, allocations and pool usage.
 // The library maps them; handing addresses out is the service's matter.
+// The pool service QRLIPPoolMBase comes last.
 
 #include <QRLCommon/QRLIP.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
@@ -178,6 +180,34 @@ struct QRLFC_EXPORT QRLIPPoolAllocation : public QRLIPPoolBaseData {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLIPPoolAllocation& a) const;
   };
+};
+
+// The IP pool service: pools of address ranges and the addresses handed out
+// from them. Implemented by the agent's IP pool module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Pools are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLIPPoolMBase : public QRLFunctional {
+ public:
+  QRLIPPoolMBase() = default;
+  QRLIPPoolMBase(const QRLIPPoolMBase&) = default;
+  QRLIPPoolMBase& operator=(const QRLIPPoolMBase&) = default;
+  virtual ~QRLIPPoolMBase();
+
+  virtual int getPools(std::vector<QRLIPPool>& pools) = 0;
+  virtual int getPool(const QRLGUID& id, QRLIPPool& pool) = 0;
+  // On 0 pool holds its new id.
+  virtual int addPool(QRLIPPool& pool) = 0;
+  virtual int updatePool(const QRLIPPool& pool) = 0;
+  virtual int removePool(const QRLGUID& id) = 0;
+  virtual int allocate(const QRLAllocateIPParams& params,
+                       std::vector<QRLIPPoolAllocation>& allocations) = 0;
+  // Gives back the addresses that params names.
+  virtual int release(const QRLAllocateIPParams& params) = 0;
+  virtual int getAllocations(const QRLGUID& id, std::vector<QRLIPPoolAllocationItem>& items) = 0;
+  virtual int getUsage(const QRLGUID& id, QRLIPPoolUsage& usage) = 0;
+  virtual int getUsages(std::vector<QRLIPPoolUsage>& usages) = 0;
 };
 
 }  // namespace QRL

@@ -68,4 +68,7 @@ int QRLInfrastructureNode::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLInfrastructureMBase::~QRLInfrastructureMBase() = default;
+
 }  // namespace QRL

@@ -1,13 +1,16 @@
 #pragma once
 // The nodes of an infrastructure tree: a node's two identifiers and the
 // attributes of a folder node.
+// The infrastructure service QRLInfrastructureMBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -52,6 +55,32 @@ struct QRLFC_EXPORT QRLInfrastructureNode {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLInfrastructureNode& node) const;
   };
+};
+
+// The infrastructure service: the tree of nodes and folders the agent's
+// objects are arranged in. Implemented by the agent's infrastructure module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Nodes are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLInfrastructureMBase : public QRLFunctional {
+ public:
+  QRLInfrastructureMBase() = default;
+  QRLInfrastructureMBase(const QRLInfrastructureMBase&) = default;
+  QRLInfrastructureMBase& operator=(const QRLInfrastructureMBase&) = default;
+  virtual ~QRLInfrastructureMBase();
+
+  virtual int getNodes(std::vector<QRLInfrastructureNode>& nodes) = 0;
+  virtual int getChildren(const QRLGUID& parentId, std::vector<QRLInfrastructureNode>& nodes) = 0;
+  virtual int getNode(const QRLGUID& id, QRLInfrastructureNode& node) = 0;
+  // On 0 node holds its new id.
+  virtual int addNode(QRLInfrastructureNode& node) = 0;
+  virtual int updateNode(const QRLInfrastructureNode& node) = 0;
+  virtual int removeNode(const QRLGUID& id) = 0;
+  virtual int moveNode(const QRLGUID& id, const QRLGUID& parentId) = 0;
+  virtual int getFolderAttributes(const QRLGUID& id, QRLInfrastructureFolderAttributes& attrs) = 0;
+  virtual int setFolderAttributes(const QRLGUID& id,
+                                  const QRLInfrastructureFolderAttributes& attrs) = 0;
 };
 
 }  // namespace QRL

@@ -41,4 +41,7 @@ int QRLHNLookupInfoType::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLManagementNodeBase::~QRLManagementNodeBase() = default;
+
 }  // namespace QRL

@@ -1,9 +1,12 @@
 #pragma once
 // What the management node is told about a host it is to look up: the
 // host's address, name and operating system.
+// The management node's service QRLManagementNodeBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
+#include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <string>
@@ -33,6 +36,27 @@ struct QRLFC_EXPORT QRLHNLookupInfoType {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLHNLookupInfoType& info) const;
   };
+};
+
+// The management node's service: the hosts it manages, found by their lookup
+// data. Implemented by the management node.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Hosts are named by their environment
+// id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLManagementNodeBase : public QRLFunctional {
+ public:
+  QRLManagementNodeBase() = default;
+  QRLManagementNodeBase(const QRLManagementNodeBase&) = default;
+  QRLManagementNodeBase& operator=(const QRLManagementNodeBase&) = default;
+  virtual ~QRLManagementNodeBase();
+
+  // The id of the managed host that info describes.
+  virtual int lookupHost(const QRLHNLookupInfoType& info, QRLEID& eid) = 0;
+  // On 0 eid holds the id the host is managed under.
+  virtual int registerHost(const QRLHNLookupInfoType& info, QRLEID& eid) = 0;
+  virtual int unregisterHost(const QRLEID& eid) = 0;
 };
 
 }  // namespace QRL

@@ -178,4 +178,7 @@ int QRLCalculateHWNodeNotes::Writer::operator()(QRLMessageIterator&,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLMigratorBase::~QRLMigratorBase() = default;
+
 }  // namespace QRL

@@ -3,8 +3,10 @@
 // virtual and virtual to physical migration, cloning, and the computation of
 // hardware-node notes. Each record is the default of a registry of its own
 // and stamps namespace 294 with its own type.
+// The migration service QRLMigratorBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLFunctionalityCore/QRLService.h>
@@ -148,5 +150,32 @@ struct QRLFC_EXPORT QRLCalculateHWNodeNotes {
 };
 
 QRL_DECLARE_DERIVED_REGISTRY(QRLCalculateHWNodeNotes);
+
+// The migration service. Implemented by the agent's migration module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Environments are named by their id;
+// an environment made by an operation has its id in eid on 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLMigratorBase : public QRLFunctional {
+ public:
+  QRLMigratorBase() = default;
+  QRLMigratorBase(const QRLMigratorBase&) = default;
+  QRLMigratorBase& operator=(const QRLMigratorBase&) = default;
+  virtual ~QRLMigratorBase();
+
+  // Makes an environment of the physical host.
+  virtual int migrateP2V(const QRLP2VMigrateOptions& options, QRLEID& eid) = 0;
+  virtual int calculateHWNodeNotes(const QRLEID& source, const QRLCalculateHWNodeNotes& options,
+                                   std::string& notes) = 0;
+  // Moves the environment onto a physical host.
+  virtual int migrateV2P(const QRLEID& source, const QRLV2PMigrateOptions& options) = 0;
+  // Moves the environment to the host node target.
+  virtual int migrateV2V(const QRLEID& source, const QRLEID& target,
+                         const QRLV2VMigrateOptions& options, QRLEID& eid) = 0;
+  virtual int clone(const QRLEID& source, const QRLMigratorCloneOptions& options, QRLEID& eid) = 0;
+  // Stops a migration or clone of the environment that is still running.
+  virtual int cancel(const QRLEID& source) = 0;
+};
 
 }  // namespace QRL

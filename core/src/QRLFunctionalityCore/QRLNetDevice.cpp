@@ -314,4 +314,7 @@ int QRLInterfaceRate::Writer::operator()(QRLMessageIterator& it, const QRLInterf
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLNetworkMBase::~QRLNetworkMBase() = default;
+
 }  // namespace QRL

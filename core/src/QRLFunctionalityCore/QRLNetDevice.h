@@ -2,8 +2,10 @@
 // Network devices of four kinds (plain device, card, VLAN, bridge), which
 // travel polymorphically through the registry of QRLNetDevice, the match of
 // a device against a filter device, and the interface rate with its text.
+// The network service QRLNetworkMBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <QRLMessage/QRLMessageIterator.h>
@@ -169,6 +171,29 @@ struct QRLFC_EXPORT QRLInterfaceRate {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLInterfaceRate& r) const;
   };
+};
+
+// The network service: the network devices of the host and the rates of its
+// interfaces. Implemented by the agent's network module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Devices are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLNetworkMBase : public QRLFunctional {
+ public:
+  QRLNetworkMBase() = default;
+  QRLNetworkMBase(const QRLNetworkMBase&) = default;
+  QRLNetworkMBase& operator=(const QRLNetworkMBase&) = default;
+  virtual ~QRLNetworkMBase();
+
+  // The devices that pass the filter device (checkFilter); a null filter
+  // passes every device. Each comes as its own kind.
+  virtual int getDevices(const boost::shared_ptr<QRLNetDevice>& filter,
+                         std::vector<boost::shared_ptr<QRLNetDevice> >& devices) = 0;
+  // Applies the settings of a device of any kind.
+  virtual int updateDevice(const QRLNetDevice& device) = 0;
+  virtual int getInterfaceRate(const std::string& id, QRLInterfaceRate& rate) = 0;
+  virtual int setInterfaceRate(const std::string& id, const QRLInterfaceRate& rate) = 0;
 };
 
 }  // namespace QRL

@@ -214,4 +214,7 @@ int QRLPackageListModificationData::Writer::operator()(
                       kElemPackages);
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLPkgMBase::~QRLPkgMBase() = default;
+
 }  // namespace QRL

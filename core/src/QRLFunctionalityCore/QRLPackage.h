@@ -2,8 +2,10 @@
 // Software packages of the package service: package kinds (plain, rpm,
 // deb) through their registry, what to install, package-manager options
 // and the payload of the event that reports a changed package list.
+// The package service QRLPkgMBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -210,5 +212,39 @@ struct QRLFC_EXPORT QRLPackageListModificationData {
 };
 
 QRL_DECLARE_DERIVED_REGISTRY(QRLPackageListModificationData);
+
+// The package service: the software packages of an environment. Implemented
+// by the agent's package module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Packages come as their own kind.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPkgMBase : public QRLFunctional {
+ public:
+  QRLPkgMBase() = default;
+  QRLPkgMBase(const QRLPkgMBase&) = default;
+  QRLPkgMBase& operator=(const QRLPkgMBase&) = default;
+  virtual ~QRLPkgMBase();
+
+  virtual int getPackages(const QRLEID& eid, const QRLPackageManagerListOptions& options,
+                          std::vector<boost::shared_ptr<QRLPackage> >& packages) = 0;
+  virtual int getPackage(const QRLEID& eid, const std::string& name,
+                         boost::shared_ptr<QRLPackage>& package) = 0;
+  virtual int install(const QRLEID& eid, const std::vector<QRLInstallationPackage>& packages,
+                      const QRLPackageManagerOptions& options) = 0;
+  virtual int update(const QRLEID& eid, const std::vector<QRLInstallationPackage>& packages,
+                     const QRLPackageManagerOptions& options) = 0;
+  virtual int remove(const QRLEID& eid, const std::vector<boost::shared_ptr<QRLPackage> >& packages,
+                     const QRLPackageManagerOptions& options) = 0;
+  // The packages installing package would need first.
+  virtual int getDependencies(const QRLEID& eid, const QRLInstallationPackage& package,
+                              std::vector<boost::shared_ptr<QRLPackage> >& dependencies) = 0;
+  // Installed packages with a newer version available.
+  virtual int getUpdates(const QRLEID& eid, const QRLPackageManagerOptions& options,
+                         std::vector<boost::shared_ptr<QRLPackage> >& updates) = 0;
+  // The package that the installation file at package.path holds.
+  virtual int getPackageInfo(const QRLEID& eid, const QRLInstallationPackage& package,
+                             boost::shared_ptr<QRLPackage>& info) = 0;
+};
 
 }  // namespace QRL

@@ -185,4 +185,13 @@ int QRLEffectivePolicyAssignment::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLPolicyBase::~QRLPolicyBase() = default;
+
+// Out of line: the virtual table and type information live in this library.
+QRLPolicyMBase::~QRLPolicyMBase() = default;
+
+// Out of line: the virtual table and type information live in this library.
+QRLPolicySlBase::~QRLPolicySlBase() = default;
+
 }  // namespace QRL

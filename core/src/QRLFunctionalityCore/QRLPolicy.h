@@ -1,7 +1,10 @@
 #pragma once
 // Policies: their rule maps (key and value strings), the objects a policy
 // is assigned to, and the assignment records of one object.
+// The policy services QRLPolicyBase, QRLPolicyMBase and QRLPolicySlBase
+// come last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
@@ -9,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -91,6 +95,67 @@ struct QRLFC_EXPORT QRLEffectivePolicyAssignment {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLEffectivePolicyAssignment& a) const;
   };
+};
+
+// The base of the policy services: the rules that apply to an object. Both
+// policy services derive it, so a caller that only reads effective rules can
+// take either.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPolicyBase : public QRLFunctional {
+ public:
+  QRLPolicyBase() = default;
+  QRLPolicyBase(const QRLPolicyBase&) = default;
+  QRLPolicyBase& operator=(const QRLPolicyBase&) = default;
+  virtual ~QRLPolicyBase();
+
+  virtual int getEffectivePolicy(const QRLGUID& objectId,
+                                 QRLEffectivePolicyAssignment& effective) = 0;
+};
+
+// The policy service: the policies, their rules and the objects they are
+// assigned to. Implemented by the agent's policy module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Policies are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPolicyMBase : public QRLPolicyBase {
+ public:
+  QRLPolicyMBase() = default;
+  QRLPolicyMBase(const QRLPolicyMBase&) = default;
+  QRLPolicyMBase& operator=(const QRLPolicyMBase&) = default;
+  virtual ~QRLPolicyMBase();
+
+  // getEffectivePolicy, inherited, is the first operation; these follow.
+  virtual int getPolicies(std::vector<QRLPolicy>& policies) = 0;
+  virtual int getPolicy(const QRLGUID& id, QRLPolicy& policy) = 0;
+  // On 0 policy holds its new id.
+  virtual int addPolicy(QRLPolicy& policy) = 0;
+  virtual int updatePolicy(const QRLPolicy& policy) = 0;
+  virtual int removePolicy(const QRLGUID& id) = 0;
+  // Replaces the objects the policy is assigned to.
+  virtual int assignPolicy(const QRLGUID& id,
+                           const std::vector<QRLObjectToPolicyAssignment>& objects) = 0;
+};
+
+// The policy reader of a module that only applies policies: effective rules,
+// one object or many at a time.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPolicySlBase : public QRLPolicyBase {
+ public:
+  QRLPolicySlBase() = default;
+  QRLPolicySlBase(const QRLPolicySlBase&) = default;
+  QRLPolicySlBase& operator=(const QRLPolicySlBase&) = default;
+  virtual ~QRLPolicySlBase();
+
+  // getEffectivePolicy, inherited, is the first operation; this follows.
+  virtual int getEffectivePolicies(const std::vector<QRLGUID>& objectIds,
+                                   std::vector<QRLEffectivePolicyAssignment>& effective) = 0;
 };
 
 }  // namespace QRL

@@ -218,4 +218,7 @@ int QRLProcessMExecOutput::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLProcessMBase::~QRLProcessMBase() = default;
+
 }  // namespace QRL

@@ -2,8 +2,10 @@
 // The processes of a managed host as a table, and the parameters and result
 // of running a program there. The library only carries these records: it
 // runs nothing itself.
+// The process service QRLProcessMBase comes last.
 
 #include <QRLFunctionalityCore/QRLFileType.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
@@ -166,6 +168,25 @@ struct QRLFC_EXPORT QRLProcessMExecOutput {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLProcessMExecOutput& out) const;
   };
+};
+
+// The process service: the process table of the host, and running a program
+// there. Implemented by the agent's process module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLProcessMBase : public QRLFunctional {
+ public:
+  QRLProcessMBase() = default;
+  QRLProcessMBase(const QRLProcessMBase&) = default;
+  QRLProcessMBase& operator=(const QRLProcessMBase&) = default;
+  virtual ~QRLProcessMBase();
+
+  virtual int getProcesses(QRLProcessList& processes) = 0;
+  // Runs the program as the credentials of params say; on 0 output holds
+  // its result and output.
+  virtual int execute(const QRLProcessMExecParams& params, QRLProcessMExecOutput& output) = 0;
 };
 
 }  // namespace QRL

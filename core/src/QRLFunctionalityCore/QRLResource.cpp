@@ -232,4 +232,7 @@ int QRLPoolResourcePair::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLResourceMBase::~QRLResourceMBase() = default;
+
 }  // namespace QRL

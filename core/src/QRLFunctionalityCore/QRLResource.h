@@ -2,14 +2,17 @@
 // Resources and resource pools handed between the agent's modules: two
 // polymorphic roots, each with its registry, a ranged resource holding one
 // IPv4 address and a ranged pool holding a set of them, and a pair of both.
+// The resource service QRLResourceMBase comes last.
 
 #include <QRLCore/QRLContainers.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLIPFunctors.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <boost/shared_ptr.hpp>
+#include <vector>
 
 namespace QRL {
 
@@ -147,6 +150,31 @@ struct QRLFC_EXPORT QRLPoolResourcePair {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLPoolResourcePair& p) const;
   };
+};
+
+// The resource service: the pools of resources of each kind and resources
+// taken from them. Implemented by the agent's resource module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Pools are named by their kind number;
+// pools and resources handed out come as their own derived type.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLResourceMBase : public QRLFunctional {
+ public:
+  QRLResourceMBase() = default;
+  QRLResourceMBase(const QRLResourceMBase&) = default;
+  QRLResourceMBase& operator=(const QRLResourceMBase&) = default;
+  virtual ~QRLResourceMBase();
+
+  virtual int getPools(std::vector<boost::shared_ptr<QRLResourcePool> >& pools) = 0;
+  virtual int getPool(int kind, boost::shared_ptr<QRLResourcePool>& pool) = 0;
+  // Replaces the pool of its kind.
+  virtual int setPool(const QRLResourcePool& pool) = 0;
+  // Takes a free resource of the kind; on 0 allocated holds it and its pool.
+  virtual int allocate(int kind, QRLPoolResourcePair& allocated) = 0;
+  // Takes the given resource, when it is free.
+  virtual int reserve(const QRLResource& resource) = 0;
+  virtual int release(const QRLResource& resource) = 0;
 };
 
 }  // namespace QRL

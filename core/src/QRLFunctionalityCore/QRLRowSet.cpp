@@ -185,4 +185,7 @@ int QRLPagerSortCondition::Writer::operator()(QRLMessageIterator& it,
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLPagerBase::~QRLPagerBase() = default;
+
 }  // namespace QRL

@@ -1,7 +1,9 @@
 #pragma once
 // Paged tabular results: a row set of column headings and rows of cells,
 // each heading or cell a tree of texts, and the condition a page is sorted by.
+// The pager service QRLPagerBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
@@ -88,6 +90,26 @@ struct QRLFC_EXPORT QRLPagerSortCondition {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLPagerSortCondition& condition) const;
   };
+};
+
+// The pager: one page of a tabular result. Implemented by the modules that
+// answer with row sets.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPagerBase : public QRLFunctional {
+ public:
+  QRLPagerBase() = default;
+  QRLPagerBase(const QRLPagerBase&) = default;
+  QRLPagerBase& operator=(const QRLPagerBase&) = default;
+  virtual ~QRLPagerBase();
+
+  // The rows first to first + count - 1 of the result named by source,
+  // sorted by the conditions in their order; page receives them with the
+  // column headings.
+  virtual int getPage(const std::string& source, int first, int count,
+                      const std::vector<QRLPagerSortCondition>& sortBy, QRLRowSet& page) = 0;
 };
 
 }  // namespace QRL

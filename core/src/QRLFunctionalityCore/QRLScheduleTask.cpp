@@ -547,4 +547,7 @@ int QRLScheduleTask::Writer::operator()(QRLMessageIterator& it, const QRLSchedul
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLSchedulerBase::~QRLSchedulerBase() = default;
+
 }  // namespace QRL

@@ -2,7 +2,9 @@
 // Scheduled tasks of the agent's scheduler and the triggers that say when a
 // task runs: one base and five kinds, read back as their own kind through
 // the registry of the base.
+// The scheduler service QRLSchedulerBase comes last.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
@@ -245,6 +247,26 @@ struct QRLFC_EXPORT QRLScheduleTask {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLScheduleTask& t) const;
   };
+};
+
+// The scheduler: the agent's scheduled tasks. Implemented by the agent's
+// scheduler module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Tasks are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLSchedulerBase : public QRLFunctional {
+ public:
+  QRLSchedulerBase() = default;
+  QRLSchedulerBase(const QRLSchedulerBase&) = default;
+  QRLSchedulerBase& operator=(const QRLSchedulerBase&) = default;
+  virtual ~QRLSchedulerBase();
+
+  virtual int getTasks(std::vector<QRLScheduleTask>& tasks) = 0;
+  // On 0 task holds its new id.
+  virtual int addTask(QRLScheduleTask& task) = 0;
+  virtual int updateTask(const QRLScheduleTask& task) = 0;
+  virtual int removeTask(const QRLGUID& id) = 0;
 };
 
 }  // namespace QRL

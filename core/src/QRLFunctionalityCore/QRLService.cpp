@@ -144,4 +144,10 @@ int QRLSnapshot::Writer::operator()(QRLMessageIterator& it, const QRLSnapshot& s
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLServiceMBase::~QRLServiceMBase() = default;
+
+// Out of line: the virtual table and type information live in this library.
+QRLSnapshotMBase::~QRLSnapshotMBase() = default;
+
 }  // namespace QRL

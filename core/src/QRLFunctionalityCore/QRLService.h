@@ -2,8 +2,11 @@
 // Services and snapshots of a managed host: one operating-system service with
 // its texts, state and run levels, and one snapshot of an environment with an
 // optional copy of the environment's configuration.
+// The service manager QRLServiceMBase and the snapshot service
+// QRLSnapshotMBase come last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
@@ -92,6 +95,50 @@ struct QRLFC_EXPORT QRLSnapshot {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLSnapshot& s) const;
   };
+};
+
+// The service manager: the operating-system services of the host. Implemented
+// by the agent's service module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Services are named by their name.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLServiceMBase : public QRLFunctional {
+ public:
+  QRLServiceMBase() = default;
+  QRLServiceMBase(const QRLServiceMBase&) = default;
+  QRLServiceMBase& operator=(const QRLServiceMBase&) = default;
+  virtual ~QRLServiceMBase();
+
+  virtual int getServices(std::vector<QRLService>& services) = 0;
+  virtual int getService(const std::string& name, QRLService& service) = 0;
+  virtual int startService(const std::string& name) = 0;
+  virtual int stopService(const std::string& name) = 0;
+  virtual int restartService(const std::string& name) = 0;
+  // The run levels (0 to 6) in which the service starts.
+  virtual int setRunLevels(const std::string& name, const std::vector<int>& runLevels) = 0;
+  virtual int updateService(const QRLService& service) = 0;
+};
+
+// The snapshot service: the snapshots of an environment. Implemented by the
+// agent's environment module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Snapshots are named by their id
+// within their environment.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLSnapshotMBase : public QRLFunctional {
+ public:
+  QRLSnapshotMBase() = default;
+  QRLSnapshotMBase(const QRLSnapshotMBase&) = default;
+  QRLSnapshotMBase& operator=(const QRLSnapshotMBase&) = default;
+  virtual ~QRLSnapshotMBase();
+
+  virtual int getSnapshots(const QRLEID& eid, std::vector<QRLSnapshot>& snapshots) = 0;
+  // Takes a snapshot with the name and description snapshot holds; on 0
+  // snapshot holds its id as well.
+  virtual int createSnapshot(const QRLEID& eid, QRLSnapshot& snapshot) = 0;
+  virtual int removeSnapshot(const QRLEID& eid, const QRLGUID& id) = 0;
 };
 
 }  // namespace QRL

@@ -453,4 +453,7 @@ int QRLTimeZone::Writer::operator()(QRLMessageIterator& it, const QRLTimeZone& z
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLComputerMBase::~QRLComputerMBase() = default;
+
 }  // namespace QRL

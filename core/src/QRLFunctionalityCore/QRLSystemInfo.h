@@ -2,8 +2,10 @@
 // The records that describe a managed host as a whole: system information,
 // network configuration with its interfaces, disks and partitions, counters,
 // load averages, a date and a time zone. Plain values mapped field by field.
+// The host-information service QRLComputerMBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
@@ -382,6 +384,30 @@ struct QRLFC_EXPORT QRLTimeZone {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLTimeZone& z) const;
   };
+};
+
+// The host-information service: what the host is, its network configuration,
+// disks, counters and load, and its clock. Implemented by the agent's host
+// module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLComputerMBase : public QRLFunctional {
+ public:
+  QRLComputerMBase() = default;
+  QRLComputerMBase(const QRLComputerMBase&) = default;
+  QRLComputerMBase& operator=(const QRLComputerMBase&) = default;
+  virtual ~QRLComputerMBase();
+
+  virtual int getSystemInfo(QRLSystemInfo& info) = 0;
+  virtual int getNetwork(QRLNetwork& network) = 0;
+  virtual int getDisks(std::vector<QRLDisk>& disks) = 0;
+  virtual int getStats(QRLStats& stats) = 0;
+  virtual int getLoad(QRLLoadAvg& average, QRLCPULoad& cpu) = 0;
+  virtual int getTime(QRLDate& date, QRLTimeZone& zone) = 0;
+  // Sets the host's clock and time zone.
+  virtual int setTime(const QRLDate& date, const QRLTimeZone& zone) = 0;
 };
 
 }  // namespace QRL

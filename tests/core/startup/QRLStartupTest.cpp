@@ -1,14 +1,20 @@
 // What loading the library leaves behind, before anything else has used
 // it: the registries hold exactly the rows of the registry table, the
-// constants of the identity and directory units have their values, and the
-// entry point has given the loading thread the agent token of load time.
+// constants and name tables of the units have their values, and the entry
+// point has given the loading thread the agent token of load time.
 
 #include <QRLFunctionalityCore/QRLAlertData.h>
+#include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLFilerBase.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
+#include <QRLFunctionalityCore/QRLNetDevice.h>
+#include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLFunctionalityCore/QRLSID.h>
+#include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +25,7 @@
 
 #include "QRLConfigTestSupport.h"
 #include "QRLRegistryTable.h"
+#include "QRLTestMessage.h"
 
 namespace {
 
@@ -30,6 +37,32 @@ using QRL::QRLToken;
 
 TEST(Startup, RegistriesHoldExactlyTheirRows) {
   for (const std::string& problem : qrltest::libraryRegistryProblems()) ADD_FAILURE() << problem;
+}
+
+template <class Base>
+std::vector<std::string> registryKeys() {
+  std::vector<std::string> keys;
+  for (const auto& entry : QRL::QRLDerivedParserFactory<Base>::factories())
+    keys.push_back(entry.first);
+  return keys;
+}
+
+// What callers of these registries rely on: the triggers have no default
+// kind to fall back to, all four network device kinds are there, and the
+// event payloads that stamp no type are keyed by their bare type name.
+TEST(Startup, RegistriesKeepTheShapeCallersRelyOn) {
+  EXPECT_EQ(QRL::QRLDerivedParserFactory<QRL::QRLSchedulerTrigger>::defaultFactory(), nullptr);
+  EXPECT_EQ(registryKeys<QRL::QRLNetDevice>().size(), 4u);
+
+  const std::vector<std::string> unstamped[] = {
+      registryKeys<QRL::QRLPackageListModificationData>(),
+      registryKeys<QRL::QRLNewBackupData>(),
+      registryKeys<QRL::QRLDestroyedBackupsData>(),
+  };
+  for (const std::vector<std::string>& keys : unstamped) {
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].find(':'), std::string::npos) << keys[0];
+  }
 }
 
 void expectHalves(const QRLGUID& id, std::uint64_t first, std::uint64_t second) {
@@ -76,8 +109,45 @@ TEST(Startup, TextConstantsHaveTheirValues) {
       {QRLSID::SID_PREFIX, "S-1-1000-"},
       {QRL::QRLDirVlvControl::oid, "2.16.840.1.113730.3.4.9"},
       {QRL::QRLDirSortControl::oid, "1.2.840.113556.1.4.473"},
+      {QRL::QRLFilerBase::SESSION_DIR, "$SESSION$"},
+      {QRL::QRLPackageListModificationData::subscriptionName, "package_list_subscription"},
+      {QRL::QRLPackageListModificationData::eventTag, "package_list_modification"},
+      {QRL::QRLNewBackupData::subscriptionName, "new_backup_subscription"},
+      {QRL::QRLNewBackupData::eventTag, "new_backup"},
+      {QRL::QRLDestroyedBackupsData::subscriptionName, "destroyed_backups_subscription"},
+      {QRL::QRLDestroyedBackupsData::eventTag, "destroyed_backups"},
   };
   for (const auto& text : texts) EXPECT_EQ(text.first, text.second);
+}
+
+// The name tables, seen through their users: the backup kinds by
+// getBackupTypeString, the resource kinds by the pool's reader and writer
+// (the kind name at 1007).
+TEST(Startup, NameTablesHaveTheirRows) {
+  const std::pair<int, const char*> backupKinds[] = {
+      {0, "full"}, {1, "incremental"}, {2, "differential"}, {-1, "unknown"}, {3, "unknown"},
+  };
+  for (const auto& kind : backupKinds)
+    EXPECT_STREQ(QRL::QRLBackupMBase::getBackupTypeString(kind.first), kind.second);
+
+  constexpr int kKindName = 1007;
+  const std::pair<int, const char*> resourceKinds[] = {{1, "resource_ip"}, {0, ""}};
+  for (const auto& kind : resourceKinds) {
+    SCOPED_TRACE(kind.second);
+    qrltest::TestMessage m;
+    ASSERT_EQ(m.it().putObject(QRL::QRLResourcePool(kind.first), 0), 0);
+    std::string name = "unset";
+    EXPECT_EQ(m.it().getValue(name, kKindName), 0);
+    EXPECT_EQ(name, kind.second);
+
+    qrltest::TestMessage named;
+    named.it().putValue(std::string(kind.second), kKindName);
+    QRL::QRLResourcePool back(7);
+    EXPECT_EQ(named.it().getObject(back, 0), 0);
+    EXPECT_EQ(back.kind, kind.first);
+  }
+  qrltest::TestMessage unnamed;
+  EXPECT_EQ(unnamed.it().putObject(QRL::QRLResourcePool(2), 0), -1) << "a kind without a name";
 }
 
 bool sameToken(const QRLToken& a, const QRLToken& b) {

@@ -4,6 +4,9 @@
 
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLFunctionalityCore/QRLDirRealm.h>
+#include <QRLFunctionalityCore/QRLNetDevice.h>
+#include <QRLFunctionalityCore/QRLResource.h>
+#include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 
@@ -79,6 +82,55 @@ std::vector<std::string> polymorphicRoundTrip() {
     const QRL::QRLDirRealm* const back = dynamic_cast<const QRL::QRLDirRealm*>(read.get());
     if (back == nullptr || back->host != "ldap.example" || back->port != 389) {
       problems.push_back("the directory realm comes back as another kind");
+    }
+  }
+
+  // One polymorphic record of each of the host, scheduling and resource
+  // areas, each through the registry of its base.
+  QRL::QRLNetVLAN* const vlan = new QRL::QRLNetVLAN();
+  vlan->id = "eth0.7";
+  vlan->text2051 = "7";
+  const boost::shared_ptr<QRL::QRLNetDevice> device(vlan);
+  boost::shared_ptr<QRL::QRLNetDevice> readDevice;
+  if (it->putObject(device, QRL::QRLWriterDerived<QRL::QRLNetDevice>(), 43) != 0 ||
+      it->getObject(readDevice, QRL::QRLReaderDerived<QRL::QRLNetDevice>(false), 43) != 0) {
+    problems.push_back("the network device does not round-trip");
+  } else {
+    const QRL::QRLNetVLAN* const back = dynamic_cast<const QRL::QRLNetVLAN*>(readDevice.get());
+    if (back == nullptr || back->id != "eth0.7" || back->text2051 != "7") {
+      problems.push_back("the network device comes back as another kind");
+    }
+  }
+
+  QRL::QRLSchedulerWeeklyTrigger* const weekly = new QRL::QRLSchedulerWeeklyTrigger(1000);
+  weekly->everyNWeeks = 2;
+  weekly->weekdays = {1, 3};
+  const boost::shared_ptr<QRL::QRLSchedulerTrigger> trigger(weekly);
+  boost::shared_ptr<QRL::QRLSchedulerTrigger> readTrigger;
+  if (it->putObject(trigger, QRL::QRLWriterDerived<QRL::QRLSchedulerTrigger>(), 44) != 0 ||
+      it->getObject(readTrigger, QRL::QRLReaderDerived<QRL::QRLSchedulerTrigger>(false), 44) != 0) {
+    problems.push_back("the scheduler trigger does not round-trip");
+  } else {
+    const QRL::QRLSchedulerWeeklyTrigger* const back =
+        dynamic_cast<const QRL::QRLSchedulerWeeklyTrigger*>(readTrigger.get());
+    if (back == nullptr || back->everyNWeeks != 2 || back->weekdays != weekly->weekdays) {
+      problems.push_back("the scheduler trigger comes back as another kind");
+    }
+  }
+
+  typedef QRL::QRLRangedPool<unsigned int, 0, QRL::QRLIPReader, QRL::QRLIPWriter, 281, 250> IPPool;
+  IPPool* const ranged = new IPPool();
+  ranged->values.insert(QRL::range<unsigned int>(0x0A000001u, 0x0A000010u));
+  const boost::shared_ptr<QRL::QRLResourcePool> pool(ranged);
+  boost::shared_ptr<QRL::QRLResourcePool> readPool;
+  if (it->putObject(pool, QRL::QRLWriterDerived<QRL::QRLResourcePool>(), 45) != 0 ||
+      it->getObject(readPool, QRL::QRLReaderDerived<QRL::QRLResourcePool>(false), 45) != 0) {
+    problems.push_back("the ranged pool does not round-trip");
+  } else {
+    const IPPool* const back = dynamic_cast<const IPPool*>(readPool.get());
+    if (back == nullptr || back->kind != 1 || back->values.size() != 1 ||
+        back->values.begin()->first != 0x0A000001u || back->values.begin()->last != 0x0A000010u) {
+      problems.push_back("the ranged pool comes back as another kind");
     }
   }
 

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   variant("endbeyond", [](auto& f) { put<std::uint64_t>(f, 24, f.size() + 4096); });
   variant("snapshot", [](auto& f) { put<std::int64_t>(f, 40, 1 << 20); });
   variant("slot", [](auto& f) { put<std::int64_t>(f, target(f, 40) + 36, 1 << 20); });
-  variant("reclen", [](auto& f) { put<std::uint64_t>(f, target(f, target(f, 40) + 36) + 88, 9999); });
+  variant("reclen",
+          [](auto& f) { put<std::uint64_t>(f, target(f, target(f, 40) + 36) + 88, 9999); });
   variant("cycle", [](auto& f) { put<std::int64_t>(f, target(f, 0), 0); });
   variant("size0", [](auto& f) { put<std::uint64_t>(f, target(f, 0) + 8, 0); });
   variant("foreign", [](auto& f) { put<std::int32_t>(f, 65, 120); });

@@ -7,8 +7,6 @@
 // killed, or told to go on). Nothing but the child's own hook runs at the
 // points; the library pays one predictable branch each.
 
-#include "QRLCacheTestSupport.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -19,6 +17,8 @@
 #include <csignal>
 #include <random>
 #include <thread>
+
+#include "QRLCacheTestSupport.h"
 
 namespace QRL {
 namespace cachetest {
@@ -113,7 +113,9 @@ void arm(int point, const Pipe& reached, const Pipe* resume = nullptr, int skip 
 
 class CacheProcess : public CacheTest {
  protected:
-  std::map<std::string, std::vector<unsigned char>> records() const { return checkPath(path_).records; }
+  std::map<std::string, std::vector<unsigned char>> records() const {
+    return checkPath(path_).records;
+  }
 };
 
 std::string keyBytes(std::uint64_t n) {
@@ -133,7 +135,8 @@ TEST_F(CacheProcess, ManyProcessesOpenAMissingPathOnce) {
   for (int i = 0; i < 8; ++i) go.send();
   for (auto& c : children) EXPECT_EQ(c->wait(), "exit 0");
   const std::vector<unsigned char> f = readFile(path_);
-  EXPECT_EQ(f.size(), (2169 / QRLMemoryMappedFile::getMemoryPageSize() + 1) * QRLMemoryMappedFile::getMemoryPageSize());
+  EXPECT_EQ(f.size(), (2169 / QRLMemoryMappedFile::getMemoryPageSize() + 1) *
+                          QRLMemoryMappedFile::getMemoryPageSize());
   EXPECT_EQ(get<std::uint64_t>(f, 16), 144u) << "one header set-up, one snapshot";
   EXPECT_EQ(checkFile(f).error, "");
 }
@@ -183,8 +186,9 @@ TEST_F(CacheProcess, HeldListSurvivesChangesAndGrowthElsewhere) {
     std::mt19937_64 rng(7);
     for (int i = 0; i < 1000; ++i) {
       const std::uint64_t k = rng() % 100;
-      const int r = c->getCopy(key(k)) ? (rng() % 2 ? c->remove(key(k)) : c->update(key(k), source(k, i)))
-                                        : c->insert(key(k), source(k, i));
+      const int r = c->getCopy(key(k))
+                        ? (rng() % 2 ? c->remove(key(k)) : c->update(key(k), source(k, i)))
+                        : c->insert(key(k), source(k, i));
       if (r != 0) return 2;
     }
     for (std::uint64_t k = 1000; k < 1040; ++k) {
@@ -230,7 +234,8 @@ TEST_F(CacheProcess, ConcurrentLargeInsertsLoseNothing) {
   const FileReport r = checkPath(path_);
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.records.size(), 40u);
-  for (std::uint64_t k : {0u, 19u, 100u, 119u}) EXPECT_EQ(r.records.at(keyBytes(k)), image(k, 0, 60000));
+  for (std::uint64_t k : {0u, 19u, 100u, 119u})
+    EXPECT_EQ(r.records.at(keyBytes(k)), image(k, 0, 60000));
 }
 
 TEST_F(CacheProcess, SmallMaxFileBytesStopsOnlyTheGrower) {
@@ -265,8 +270,8 @@ TEST_F(CacheProcess, HolderKilledAtEachStopPoint) {
     bool retires;
   };
   const Row rows[] = {
-      {cache_seam::kAfterLock, 0, false},       {cache_seam::kAfterMarkerSet, 0, true},
-      {cache_seam::kInRecordCopy, 0, false},    {cache_seam::kAfterIndexChange, 0, true},
+      {cache_seam::kAfterLock, 0, false},         {cache_seam::kAfterMarkerSet, 0, true},
+      {cache_seam::kInRecordCopy, 0, false},      {cache_seam::kAfterIndexChange, 0, true},
       {cache_seam::kAfterFileExtended, 0, false}, {cache_seam::kInHeaderSetup, 0, true},
       {cache_seam::kInSnapshotRelease, 0, false},
   };
@@ -308,7 +313,8 @@ TEST_F(CacheProcess, HolderKilledAtEachStopPoint) {
     if (row.retires) {
       EXPECT_TRUE(r.records.empty()) << "a fresh file";
     } else {
-      for (std::uint64_t k = 0; k < 5; ++k) EXPECT_TRUE(sameImage(c->getCopy(key(k)).get(), image(k)));
+      for (std::uint64_t k = 0; k < 5; ++k)
+        EXPECT_TRUE(sameImage(c->getCopy(key(k)).get(), image(k)));
       EXPECT_GE(c->getTotalAllocatedSize(), c->getAchiveableSize());
     }
     EXPECT_EQ(c->insert(key(90), source(90)), 0) << "the others go on";
@@ -475,7 +481,8 @@ TEST_F(CacheProcess, RemovedOrInvalidatedFileIsReopenedByAll) {
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->getCopy(key(1))) << "a fresh file";
     go.send();
-    EXPECT_EQ(result.receive(), static_cast<char>(inode() & 0x7F) | 1) << "B follows to the same file";
+    EXPECT_EQ(result.receive(), static_cast<char>(inode() & 0x7F) | 1)
+        << "B follows to the same file";
     EXPECT_EQ(b.wait(), "exit 0");
   }
 }
@@ -553,7 +560,8 @@ TEST_F(CacheProcess, ProcessesAndThreadsAgreeWithTheirModels) {
           for (std::uint64_t k = first; k < first + 20; ++k) {
             auto copy = c->getCopy(key(k));
             auto m = model.find(k);
-            if (m == model.end() ? static_cast<bool>(copy) : !sameImage(copy.get(), image(k, m->second)))
+            if (m == model.end() ? static_cast<bool>(copy)
+                                 : !sameImage(copy.get(), image(k, m->second)))
               ++failures;
           }
         });

@@ -585,9 +585,19 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
   const bool held = rc > 1;
   if (!held && (hint != eForInsert || curIndex->spare() > 0)) return cur;
 
-  const std::uint64_t slots = hint == eForInsert ? count + 1 : count;
-  const std::uint64_t size = kSlotsOffset + kSlotBytes * slots;
-  const std::uint64_t fresh = allocateGrowing(size, damage);
+  // A copy for a holder gets room for the one record asked for. A full
+  // index nobody holds doubles, so that inserts without readers work in
+  // place and copy the index only log n times (the first move is still to
+  // 2 slots, 68 bytes).
+  std::uint64_t slots = hint == eForInsert ? count + 1 : count;
+  if (!held && count > 1) slots = count * 2;
+  std::uint64_t size = kSlotsOffset + kSlotBytes * slots;
+  std::uint64_t fresh = allocateGrowing(size, damage);
+  if (fresh == 0 && !damage && slots > count + 1) {
+    // Near max file bytes: the one slot needed may still fit.
+    size = kSlotsOffset + kSlotBytes * (count + 1);
+    fresh = allocateGrowing(size, damage);
+  }
   if (fresh == 0) return 0;
   // The growth may have moved the mapping; offsets stay.
   cur = currentSnapshot(count);

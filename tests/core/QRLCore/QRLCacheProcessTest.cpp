@@ -455,9 +455,10 @@ TEST_F(CacheProcess, RemovedOrInvalidatedFileIsReopenedByAll) {
     CachePtr a = open(path_);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->insert(key(1), source(1)), 0);
-    Pipe go, result;
+    Pipe opened, go, result;
     Child b([&] {
       CachePtr mine = open(path_);
+      opened.send();
       if (!mine || go.receive() == 0) return 1;
       if (mine->insert(key(2), source(2)) != -9 || mine->isAccessible()) return 2;
       mine = open(path_);
@@ -467,6 +468,7 @@ TEST_F(CacheProcess, RemovedOrInvalidatedFileIsReopenedByAll) {
       result.send(static_cast<char>(st.st_ino & 0x7F) | 1);
       return 0;
     });
+    ASSERT_EQ(opened.receive(), '!');
     Child c([&] {
       if (invalidate) {
         patch<std::int32_t>(path_, 73, 0);

@@ -101,16 +101,17 @@ inline std::uint64_t blockBytes(const unsigned char* base, std::uint64_t limit,
   return units * kUnit;
 }
 
-// The record at payload p with its block checked, or 0: the image fits its
-// payload, is no longer than maxRecord, and its count is alive.
+// The record at payload p has a sound block, an image that fits its
+// payload and is no longer than maxRecord, and (under the lock only: other
+// holders change it) a live count. A held record's other bytes never change.
 template <class Value>
 inline bool soundRecord(const unsigned char* base, std::uint64_t limit, std::uint64_t p,
-                        std::uint64_t maxRecord) noexcept {
+                        std::uint64_t maxRecord, bool locked) noexcept {
   const std::uint64_t bytes = blockBytes(base, limit, p);
   if (bytes == 0) return false;
   if (Value::checkImage(base + p, bytes - kUnit) != 0) return false;
   const Value* v = reinterpret_cast<const Value*>(base + p);
-  return v->length() <= maxRecord && load<std::int32_t>(base, p) > 0;
+  return v->length() <= maxRecord && (!locked || load<std::int32_t>(base, p) > 0);
 }
 
 constexpr const char* kModule = "QRLFunctionalityCore";
@@ -453,7 +454,7 @@ std::uint64_t QRLCacheLogic<K, V, M>::checkedRecord(std::uint64_t at) const {
   const unsigned char* b = base();
   const std::uint64_t end = load<std::uint64_t>(b, kEndField);
   const std::uint64_t p = target(b, at);
-  return soundRecord<V>(b, end, p, m_maxRecordBytes) ? p : 0;
+  return soundRecord<V>(b, end, p, m_maxRecordBytes, true) ? p : 0;
 }
 
 template <class K, class V, class M>
@@ -895,7 +896,7 @@ const V* QRLCacheLogic<K, V, M>::ValuesList::getRecord(const record_t* slot) con
       static_cast<std::uint64_t>(reinterpret_cast<const unsigned char*>(slot) - b) +
       kSlotValueOffset;
   const std::uint64_t p = target(b, at);
-  if (!soundRecord<V>(b, m_limit, p, m_cache->m_maxRecordBytes)) return nullptr;
+  if (!soundRecord<V>(b, m_limit, p, m_cache->m_maxRecordBytes, false)) return nullptr;
   return reinterpret_cast<const V*>(b + p);
 }
 

@@ -207,12 +207,15 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   // The heap's used bytes; 0 without a mapping. No lock.
   std::uint64_t getTotalAllocatedSize() const noexcept;
 
-  // Takes the lock through storage (set to the current mapping). 0, or
-  // non-zero with nothing held.
+ protected:
+  // Takes the lock through storage (set to the current mapping) and checks
+  // that the file is still the current, valid one: 0; -9 (not taken,
+  // retired, replaced, or the grown file could not be mapped) or -10
+  // (damage found), with nothing held.
   int lock(StoragePtr& storage);
+  // Through the storage the lock was taken with.
   void unlock(StoragePtr& storage);
 
- protected:
   QRLCacheLogic(const std::string& path, std::uint64_t maxRecordBytes, std::uint64_t maxOpenLists,
                 std::uint64_t maxFileBytes);
   ~QRLCacheLogic() override;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -61,11 +62,13 @@ inline Source source(std::uint64_t n, std::uint64_t version = 0, std::uint64_t d
   return Source{image(n, version, data), 0};
 }
 
-// The bytes of a record (refCount cleared) as the cache holds them.
+// The bytes of a record as the cache holds them, its count read as 0:
+// other holders change the count under the lock while a list reads.
 inline std::vector<unsigned char> bytesOf(const QRLEnvCoreBasic* r) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(r);
-  std::vector<unsigned char> v(p, p + r->length());
-  std::memset(v.data(), 0, 4);
+  const std::uint64_t length = r->length();  // at least 112
+  std::vector<unsigned char> v(length < 112 ? 112 : length, 0);
+  std::copy(p + 4, p + v.size(), v.begin() + 4);
   return v;
 }
 inline bool sameImage(const QRLEnvCoreBasic* r, const std::vector<unsigned char>& img) {

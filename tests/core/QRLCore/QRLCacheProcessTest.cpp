@@ -55,6 +55,9 @@ class Child {
   template <class Body>
   explicit Child(Body body) : pid_(fork()) {
     if (pid_ == 0) {
+      // A group of its own: a stopped child in the runner's group would get
+      // SIGHUP from the kernel when another process of an orphaned group exits.
+      setpgid(0, 0);
       int code = 99;
       try {
         code = body();

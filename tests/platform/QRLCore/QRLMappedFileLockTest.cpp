@@ -270,6 +270,9 @@ TEST_F(MappedFileLock, RemovalWaitsForAStoppedHolderOnlyAsLongAsTheBound) {
   Signal locked;
   ASSERT_TRUE(locked.valid());
   Child stopped([&] {
+    // A group of its own: a stopped process in an orphaned group gets
+    // SIGHUP when another process of that group exits.
+    setpgid(0, 0);
     QRLMemoryMappedFile own;
     if (own.map(path_, pageSize(), kCacheOptions, nullptr) != 0) return kMapFailed;
     if (own.lock(false) != 0) return 11;

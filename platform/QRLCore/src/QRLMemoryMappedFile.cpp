@@ -270,6 +270,13 @@ bool QRLMemoryMappedFile::isPathCurrent() const {
          static_cast<std::uint64_t>(st.st_ino) == inode_;
 }
 
+std::uint64_t QRLMemoryMappedFile::getFileSize() const {
+  if (memory_ == nullptr) return 0;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 int QRLMemoryMappedFile::syncMemory() {
   if (memory_ == nullptr) return fail(EINVAL);
   return ::msync(memory_, static_cast<std::size_t>(size_), MS_ASYNC);
@@ -311,7 +318,7 @@ int logFailure(const char* path, int code) {
 // still names the locked file (and, with `expected`, only that file): among
 // callers that all remove this way, none can remove a file another one has
 // just made in its place.
-int removeUnderLock(const char* path, int code, const FileIdentity* expected) {
+int removeUnderLock(const char* path, int code, const FileIdentity* expected, int timeoutMs) {
   if (path == nullptr) return fail(EINVAL);
   int fd;
   do {
@@ -336,7 +343,8 @@ int removeUnderLock(const char* path, int code, const FileIdentity* expected) {
     ::close(fd);
     return 0;  // already replaced by someone else
   }
-  if (flockRetrying(fd, LOCK_EX) != 0) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  if (takeFileLock(fd, false, timeoutMs > 0, deadline) != 0) {
     closeKeepingErrno(fd);
     return logFailure(path, code);
   }
@@ -362,13 +370,13 @@ int removeUnderLock(const char* path, int code, const FileIdentity* expected) {
 }  // namespace
 
 int removeLockedCacheFile(const char* path, int code) {
-  return removeUnderLock(path, code, nullptr);
+  return removeUnderLock(path, code, nullptr, 0);
 }
 
 int removeLockedCacheFile(const char* path, int code, const QRLMemoryMappedFile& expected) {
   if (expected.memory_ == nullptr) return fail(EINVAL);
   const FileIdentity id{expected.device_, expected.inode_};
-  return removeUnderLock(path, code, &id);
+  return removeUnderLock(path, code, &id, expected.lockTimeoutMs_);
 }
 
 }  // namespace QRL

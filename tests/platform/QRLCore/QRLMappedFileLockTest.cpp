@@ -263,4 +263,34 @@ TEST_F(MappedFileLock, RemovalLeavesAnotherProcessesMappingReadable) {
   for (std::uint64_t i = 0; i < pageSize(); ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
 }
 
+TEST_F(MappedFileLock, RemovalWaitsForAStoppedHolderOnlyAsLongAsTheBound) {
+  QRLMemoryMappedFile damaged;
+  ASSERT_EQ(damaged.map(path_, pageSize(), kCacheOptions, nullptr), 0);
+  damaged.setLockTimeout(200);
+  Signal locked;
+  ASSERT_TRUE(locked.valid());
+  Child stopped([&] {
+    // A group of its own: a stopped process in an orphaned group gets
+    // SIGHUP when another process of that group exits.
+    setpgid(0, 0);
+    QRLMemoryMappedFile own;
+    if (own.map(path_, pageSize(), kCacheOptions, nullptr) != 0) return kMapFailed;
+    if (own.lock(false) != 0) return 11;
+    locked.send();
+    raise(SIGSTOP);
+    return 0;
+  });
+  ASSERT_EQ(locked.receive(), '!');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(removeLockedCacheFile(path_.c_str(), -14, damaged), -1);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_LT(elapsedMs(start), 5000);
+  EXPECT_EQ(access(path_.c_str(), F_OK), 0) << "nothing removed";
+  EXPECT_EQ(damaged.getFileSize(), pageSize());
+  stopped.kill9();
+  EXPECT_EQ(stopped.wait(), "signal 9");
+  EXPECT_EQ(removeLockedCacheFile(path_.c_str(), -14, damaged), 0);
+  EXPECT_EQ(access(path_.c_str(), F_OK), -1);
+}
+
 }  // namespace

@@ -79,6 +79,9 @@ class QRL_CORE_EXPORT QRLMemoryMappedFile {
 
   void* getMemory() const noexcept { return memory_; }
   std::uint64_t getSize() const noexcept { return size_; }
+  // The current length of the mapped file (it may exceed the mapping when
+  // another process extended it); 0 for an unmapped object or on error.
+  std::uint64_t getFileSize() const;
 
   // Takes the family's lock. With tryOnly, -1 (EWOULDBLOCK) at once when
   // another thread or another holder has it; otherwise waits, bounded by
@@ -135,7 +138,9 @@ QRL_CORE_EXPORT int removeLockedCacheFile(const char* path, int code);
 
 // The same, but only removes the file that `expected` maps (same device
 // and inode): when another process already replaced it at the path, the
-// new file is left alone, nothing is logged, and the result is 0. An
+// new file is left alone, nothing is logged, and the result is 0. The wait
+// for the file lock is bounded by `expected`'s lock timeout (ETIMEDOUT, -1,
+// nothing removed), so a stopped holder cannot stall the caller. An
 // unmapped `expected` gives -1 (EINVAL). (Declared above the class.)
 
 }  // namespace QRL

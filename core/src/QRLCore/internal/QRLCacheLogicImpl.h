@@ -1,0 +1,922 @@
+#pragma once
+// The member definitions of QRLCacheLogic, included only by the unit that
+// instantiates it for the library.
+//
+// Positions in the file are kept as offsets from the mapping's base, so a
+// remap (a new base) changes no position this process holds. Every field is
+// read and written with memcpy at its offset.
+//
+// A change of a shared structure that a dying holder would leave half done
+// (header set-up, free list, index, snapshot switch, heap extension) runs
+// with the update marker (byte 48) set; a locker that finds the marker set
+// retires the file. Steps whose interruption only leaks blocks (copying a
+// record into a block no index names yet, single aligned count stores) run
+// without it, and every step is ordered so that an interrupted change
+// never leaves an index naming a freed block.
+
+#include <QRLCommon/QRLLog.h>
+#include <QRLCommon/QRLStrings.h>
+#include <QRLCore/QRLCacheLogic.h>
+#include <QRLCore/internal/QRLCacheSeam.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace QRL {
+
+namespace cache_file {
+
+// Offsets of the header fields; frozen by the file format.
+constexpr std::uint64_t kUsedField = 16;          // heap: used bytes, 0 in a new file
+constexpr std::uint64_t kEndField = 24;           // heap: end of the managed region
+constexpr std::uint64_t kStartField = 32;         // heap: first block
+constexpr std::uint64_t kSnapshotField = 40;      // current snapshot, self-relative
+constexpr std::uint64_t kMarkerField = 48;        // update-in-progress marker (1 byte)
+constexpr std::uint64_t kSignatureField = 49;     // QRL_CACHE_FILE_SIGNATURE
+constexpr std::uint64_t kHeaderSizeField = 53;    // 77
+constexpr std::uint64_t kKeySizeField = 57;       // 16
+constexpr std::uint64_t kLayoutField = 61;        // 225
+constexpr std::uint64_t kValueSizeField = 65;     // 112
+constexpr std::uint64_t kSecondLayoutField = 69;  // 1, written, never checked
+constexpr std::uint64_t kValidField = 73;         // 1 valid, 0 retired
+constexpr std::uint64_t kHeaderBytes = 77;        // the header, QRLCacheFileHeader
+constexpr std::uint64_t kHeapStart = 80;          // the header raised to 16 bytes
+
+constexpr std::int32_t kHeaderSize = 77;
+constexpr std::int32_t kKeySize = 16;
+constexpr std::int32_t kLayout = 225;  // what it stands for is unknown; frozen
+constexpr std::int32_t kValueSize = 112;
+constexpr std::int32_t kSecondLayout = 1;
+
+constexpr std::uint64_t kUnit = 16;                          // block granularity and block head
+constexpr std::uint64_t kIndexOffset = 4;                    // a snapshot's index after its count
+constexpr std::uint64_t kSlotsOffset = 20;                   // a snapshot's first slot
+constexpr std::uint64_t kSlotBytes = 24;                     // key and pointer
+constexpr std::uint64_t kSlotValueOffset = 16;               // the pointer within a slot
+constexpr std::uint64_t kFirstPayload = kHeapStart + kUnit;  // lowest payload offset
+// A new file: (2169 / P + 1) pages, 4096 bytes with 4 KiB pages.
+constexpr std::uint64_t kFirstMapBytes = 2169;
+constexpr std::int64_t kNullPointer = 1;  // the stored value of a null pointer_type
+
+static_assert(kSnapshotField == 40 && kMarkerField == kSnapshotField + 8 &&
+                  kSignatureField == kMarkerField + 1 && kHeaderSizeField == kSignatureField + 4 &&
+                  kKeySizeField == kHeaderSizeField + 4 && kLayoutField == kKeySizeField + 4 &&
+                  kValueSizeField == kLayoutField + 4 &&
+                  kSecondLayoutField == kValueSizeField + 4 &&
+                  kValidField == kSecondLayoutField + 4 && kHeaderBytes == kValidField + 4,
+              "the header fields follow each other without gaps");
+static_assert(kSlotsOffset == kIndexOffset + 16 && kSlotBytes == 24,
+              "a snapshot is its count, the index's count and spare, then the slots");
+
+template <class T>
+inline T load(const unsigned char* base, std::uint64_t offset) noexcept {
+  T v;
+  std::memcpy(&v, base + offset, sizeof v);
+  return v;
+}
+template <class T>
+inline void store(unsigned char* base, std::uint64_t offset, T v) noexcept {
+  std::memcpy(base + offset, &v, sizeof v);
+}
+
+// The offset a self-relative pointer at `at` names (mod 2^64); 0 for null.
+inline std::uint64_t target(const unsigned char* base, std::uint64_t at) noexcept {
+  const std::int64_t raw = load<std::int64_t>(base, at);
+  if (raw == kNullPointer) return 0;
+  return at + static_cast<std::uint64_t>(raw);
+}
+inline void point(unsigned char* base, std::uint64_t at, std::uint64_t to) noexcept {
+  store<std::int64_t>(base, at, to == 0 ? kNullPointer : static_cast<std::int64_t>(to - at));
+}
+
+// The bytes of the block whose payload is at p, when it is a sound block
+// inside [80, limit): 16-aligned, non-zero size, ending by limit. Else 0.
+inline std::uint64_t blockBytes(const unsigned char* base, std::uint64_t limit,
+                                std::uint64_t p) noexcept {
+  if (p < kFirstPayload || p >= limit || p % kUnit != 0) return 0;
+  const std::uint64_t units = load<std::uint64_t>(base, p - kUnit + 8);
+  if (units == 0 || units > (limit - (p - kUnit)) / kUnit) return 0;
+  return units * kUnit;
+}
+
+// The record at payload p has a sound block, an image that fits its
+// payload and is no longer than maxRecord, and (under the lock only: other
+// holders change it) a live count. A held record's other bytes never change.
+template <class Value>
+inline bool soundRecord(const unsigned char* base, std::uint64_t limit, std::uint64_t p,
+                        std::uint64_t maxRecord, bool locked) noexcept {
+  const std::uint64_t bytes = blockBytes(base, limit, p);
+  if (bytes == 0) return false;
+  if (Value::checkImage(base + p, bytes - kUnit) != 0) return false;
+  const Value* v = reinterpret_cast<const Value*>(base + p);
+  return v->length() <= maxRecord && (!locked || load<std::int32_t>(base, p) > 0);
+}
+
+constexpr const char* kModule = "QRLFunctionalityCore";
+constexpr const char* kSource = "QRLCore/QRLCacheLogic";
+// Stable report codes of the cache's log lines.
+constexpr int kDamageLine = 745;
+constexpr int kDestructorLine = 573;
+constexpr int kLayoutLine = 1001;
+
+}  // namespace cache_file
+
+// ---------------------------------------------------------------- Storage
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::Storage::~Storage() = default;
+
+// ------------------------------------------------------------- ScopedLock
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::ScopedLock::ScopedLock(QRLCacheLogic& cache)
+    : m_cache(&cache), m_result(cache.lock(m_storage)) {}
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::ScopedLock::~ScopedLock() {
+  if (m_result == 0) m_cache->unlock(m_storage);
+}
+
+// -------------------------------------------------------------- the cache
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::QRLCacheLogic(const std::string& path, std::uint64_t maxRecordBytes,
+                                      std::uint64_t maxOpenLists, std::uint64_t maxFileBytes)
+    : m_id(path),
+      m_maxRecordBytes(maxRecordBytes),
+      m_maxOpenLists(maxOpenLists),
+      m_maxFileBytes(maxFileBytes) {}
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::~QRLCacheLogic() {
+  // Lists hold the object, so none is left; the lock is taken once to wait
+  // for a holder of this object's family on another thread.
+  StoragePtr storage = currentStorage();
+  if (base() != nullptr && storage && ::getpid() == m_pid) {
+    if (storage->file().lock(false) == 0) {
+      storage->file().unlock();
+    } else {
+      Log2(cache_file::kModule, cache_file::kSource, cache_file::kDestructorLine,
+           "QRL::QRLCacheLogic::~QRLCacheLogic", "QRL::QRLCacheLogic::~QRLCacheLogic")
+          .put(1, "CacheLogic::~CacheLogic was unable to lock cache file");
+    }
+  }
+}
+
+template <class K, class V, class M>
+typename QRLCacheLogic<K, V, M>::StoragePtr QRLCacheLogic<K, V, M>::currentStorage() const {
+  std::lock_guard<std::mutex> guard(m_fieldsMutex);
+  return m_storage;
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::dropMapping() {
+  StoragePtr old;
+  {
+    std::lock_guard<std::mutex> guard(m_fieldsMutex);
+    m_header.store(nullptr, std::memory_order_relaxed);
+    old.swap(m_storage);
+  }
+}
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::reinit() {
+  dropMapping();
+  return 0;
+}
+
+template <class K, class V, class M>
+bool QRLCacheLogic<K, V, M>::isAccessible() const noexcept {
+  return base() != nullptr && ::getpid() == m_pid;
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::setMarker(bool on) noexcept {
+  base()[cache_file::kMarkerField] = on ? 1 : 0;
+  if (on) cache_seam::stopPoint(cache_seam::kAfterMarkerSet);
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::damaged(int line, std::uint64_t offset) {
+  const QRLFunctionName function(__PRETTY_FUNCTION__);
+  Log2(cache_file::kModule, cache_file::kSource, line, function, function)
+      .put(1, "damaged cache file %s (offset %llu): retired", m_id.c_str(),
+           static_cast<unsigned long long>(offset));
+  if (base() != nullptr) cache_file::store<std::int32_t>(base(), cache_file::kValidField, 0);
+  dropMapping();
+}
+
+// ------------------------------------------------------------------ lock
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::lock(StoragePtr& storage) {
+  storage = currentStorage();
+  if (!storage) return -9;
+  if (storage->file().lock(false) != 0) {
+    storage.reset();
+    return -9;
+  }
+  int result = stale();
+  if (result == 0) {
+    result = unsafe_checkSize();
+    if (result == -14) {
+      damaged(cache_file::kDamageLine, cache_file::kEndField);
+      result = -10;
+    } else if (result != 0) {
+      result = -9;  // a failed remap changes nothing
+    }
+  }
+  if (result != 0) {
+    storage->file().unlock();
+    storage.reset();
+    return result;
+  }
+  cache_seam::stopPoint(cache_seam::kAfterLock);
+  return 0;
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::unlock(StoragePtr& storage) {
+  if (storage) storage->file().unlock();
+}
+
+// After the lock: the file is still the current, valid one and no holder
+// died inside a change. Otherwise the mapping is dropped and -9 returned.
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::stale() {
+  using namespace cache_file;
+  StoragePtr current = currentStorage();
+  unsigned char* b = base();
+  if (!current || b == nullptr) return -9;
+  if (b[kMarkerField] != 0) {
+    // A holder died inside a structural step: nobody can trust the file.
+    damaged(kDamageLine, kMarkerField);
+    return -9;
+  }
+  if (load<std::int32_t>(b, kValidField) != 1 || !current->file().isPathCurrent()) {
+    dropMapping();
+    return -9;
+  }
+  return 0;
+}
+
+// Follows a file that another process has grown. 0; -10 when the larger
+// mapping cannot be made (nothing changed); -14 for an end the file cannot
+// have (beyond max file bytes or the file's length, misaligned).
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::unsafe_checkSize() {
+  using namespace cache_file;
+  StoragePtr current = currentStorage();
+  if (!current || base() == nullptr) return -10;
+  const std::uint64_t end = load<std::uint64_t>(base(), kEndField);
+  if (end <= kHeapStart || end % kUnit != 0 || end > m_maxFileBytes) return -14;
+  if (end <= current->size()) return 0;
+  // Never grow the file to a value read from it.
+  if (end > current->file().getFileSize()) return -14;
+  StoragePtr next(new (std::nothrow) Storage(m_id));
+  if (!next) return -10;
+  unsigned char* b = next->mapRegion(end, current.get());
+  if (b == nullptr) return -10;
+  std::lock_guard<std::mutex> guard(m_fieldsMutex);
+  m_storage = next;
+  m_header.store(b, std::memory_order_relaxed);
+  return 0;
+}
+
+// --------------------------------------------------------------- opening
+
+template <class K, class V, class M>
+boost::intrusive_ptr<QRLCacheLogic<K, V, M> > QRLCacheLogic<K, V, M>::createInstance(
+    const std::string& path, bool attachOnly, bool flag, std::uint64_t maxRecordBytes,
+    std::uint64_t maxOpenLists, std::uint64_t maxFileBytes) {
+  (void)flag;
+  boost::intrusive_ptr<QRLCacheLogic> cache(
+      new (std::nothrow) QRLCacheLogic(path, maxRecordBytes, maxOpenLists, maxFileBytes));
+  if (!cache) return cache;
+  StoragePtr failed;
+  if (attachOnly) {
+    if (cache->openFile(false, failed) != 0) cache.reset();
+    return cache;
+  }
+  const int r = cache->openFile(true, failed);
+  if (r == 0) return cache;
+  if ((r == -8 || r == -11 || r == -12 || r == -13 || r == -14) && failed) {
+    // Only the file found damaged: one that another process has already
+    // put in its place stays.
+    removeLockedCacheFile(path.c_str(), r, failed->file());
+  } else if (r == -15 || r == -16) {
+    Log2(cache_file::kModule, cache_file::kSource, cache_file::kLayoutLine,
+         "QRL::QRLCacheLogic::createInstance", "QRL::QRLCacheLogic::createInstance")
+        .put(1, "cache file %s has another layout (code %d): left as it is", path.c_str(), r);
+  }
+  failed.reset();
+  if (cache->openFile(false, failed) != 0) cache.reset();
+  return cache;
+}
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::initialize(bool flag, bool invalidateOnFailure) {
+  (void)flag;
+  StoragePtr failed;
+  return openFile(invalidateOnFailure, failed);
+}
+
+// initialize; a file refused after it was locked is left in `failed`.
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::openFile(bool invalidateOnFailure, StoragePtr& failed) {
+  using namespace cache_file;
+  m_protect = false;
+  StoragePtr storage(new (std::nothrow) Storage(m_id));
+  {
+    std::lock_guard<std::mutex> guard(m_fieldsMutex);
+    m_header.store(nullptr, std::memory_order_relaxed);
+    m_storage = storage;
+  }
+  if (!storage) return -2;
+  const std::uint64_t page = M::pageSize();
+  unsigned char* b = storage->mapRegion((kFirstMapBytes / page + 1) * page, nullptr);
+  if (b == nullptr) return -2;
+  if (storage->file().lock(false) != 0) {
+    dropMapping();
+    return -9;
+  }
+  m_pid = ::getpid();
+  m_header.store(b, std::memory_order_relaxed);
+  int r = 0;
+  if (!storage->file().isPathCurrent()) {
+    r = -9;
+  } else if (load<std::uint64_t>(b, kUsedField) == 0) {
+    setUpHeader();
+  } else {
+    r = checkFile();
+  }
+  if (r != 0) {
+    // Another layout is somebody else's file, and -9 a file already gone.
+    const bool retire = invalidateOnFailure && r != -15 && r != -16 && r != -9 && r != -10;
+    if (retire && base() != nullptr) store<std::int32_t>(base(), kValidField, 0);
+    failed = storage;
+    storage->file().unlock();
+    dropMapping();
+    return r;
+  }
+  currentStorage()->file().syncMemory();
+  storage->file().unlock();
+  return 0;
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::setUpHeader() {
+  using namespace cache_file;
+  unsigned char* b = base();
+  const std::uint64_t size = currentStorage()->size();
+  setMarker(true);
+  QRLSharedMemoryManager* heap = QRLSharedMemoryManager::at(b);
+  heap->init(size, kHeaderBytes);
+  cache_seam::stopPoint(cache_seam::kInHeaderSetup);
+  point(b, kSnapshotField, 0);
+  store<std::uint32_t>(b, kSignatureField, QRL_CACHE_FILE_SIGNATURE);
+  store<std::int32_t>(b, kHeaderSizeField, kHeaderSize);
+  store<std::int32_t>(b, kKeySizeField, kKeySize);
+  store<std::int32_t>(b, kValidField, 1);
+  store<std::int32_t>(b, kLayoutField, kLayout);
+  store<std::int32_t>(b, kValueSizeField, kValueSize);
+  store<std::int32_t>(b, kSecondLayoutField, kSecondLayout);
+  const std::uint64_t first = kSlotsOffset + kSlotBytes;  // 44: count 0, spare 1
+  QRLSharedMemoryManager::pointer_type<char> p = heap->allocate<char>(first);
+  if (p) {
+    const std::uint64_t s = static_cast<std::uint64_t>(p.get() - reinterpret_cast<char*>(b));
+    store<std::int32_t>(b, s, 1);
+    new (b + s + kIndexOffset) Index();
+    point(b, kSnapshotField, s);
+  }
+  setMarker(false);
+}
+
+// The open-time checks of an existing file, under the lock.
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::checkFile() {
+  using namespace cache_file;
+  unsigned char* b = base();
+  if (load<std::int32_t>(b, kValidField) == 0) return -14;
+  if (load<std::int32_t>(b, kHeaderSizeField) != kHeaderSize) return -11;
+  if (load<std::int32_t>(b, kKeySizeField) != kKeySize) return -13;
+  if (load<std::uint32_t>(b, kSignatureField) != QRL_CACHE_FILE_SIGNATURE) return -12;
+  if (load<std::int32_t>(b, kLayoutField) != kLayout) return -15;
+  if (load<std::int32_t>(b, kValueSizeField) != kValueSize) return -16;
+  if (b[kMarkerField] != 0) return -14;
+  const int sized = unsafe_checkSize();
+  if (sized != 0) return sized;
+  b = base();
+  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+  if (load<std::uint64_t>(b, kStartField) != kHeapStart ||
+      !QRLSharedMemoryManager::at(b)->checkHeap()) {
+    return -14;
+  }
+  const std::uint64_t snap = target(b, kSnapshotField);
+  if (snap == 0) return -8;
+  std::uint64_t count = 0;
+  if (currentSnapshot(count) == 0) return -14;
+  const Index* index = reinterpret_cast<const Index*>(b + snap + kIndexOffset);
+  if (!index->isSorted()) return -14;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = snap + kSlotsOffset + i * kSlotBytes + kSlotValueOffset;
+    if (checkedRecord(at) == 0) return -14;
+  }
+  (void)end;
+  return 0;
+}
+
+// ------------------------------------------------------------- snapshots
+
+// The current snapshot's payload offset with its block, index and count
+// checked, and its record count; 0 when the file is damaged there.
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::currentSnapshot(std::uint64_t& count) {
+  using namespace cache_file;
+  const unsigned char* b = base();
+  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+  const std::uint64_t snap = target(b, kSnapshotField);
+  const std::uint64_t bytes = blockBytes(b, end, snap);
+  if (bytes < kUnit + kSlotsOffset) return 0;
+  const Index* index = reinterpret_cast<const Index*>(b + snap + kIndexOffset);
+  if (!index->fits(bytes - kUnit - kIndexOffset)) return 0;
+  if (load<std::int32_t>(b, snap) < 1) return 0;
+  count = index->count();
+  return snap;
+}
+
+// The record a slot's pointer (at offset `at`) names, checked; 0 if unsound.
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::checkedRecord(std::uint64_t at) const {
+  using namespace cache_file;
+  const unsigned char* b = base();
+  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+  const std::uint64_t p = target(b, at);
+  return soundRecord<V>(b, end, p, m_maxRecordBytes, true) ? p : 0;
+}
+
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::acquireSnapshot(StoragePtr& storage, std::uint64_t& count) {
+  using namespace cache_file;
+  if (m_openLists.load(std::memory_order_relaxed) >= m_maxOpenLists) return 0;
+  const std::uint64_t snap = currentSnapshot(count);
+  if (snap == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return 0;
+  }
+  store<std::int32_t>(base(), snap, load<std::int32_t>(base(), snap) + 1);
+  m_openLists.fetch_add(1, std::memory_order_relaxed);
+  storage = currentStorage();
+  return snap;
+}
+
+template <class K, class V, class M>
+void QRLCacheLogic<K, V, M>::releaseSnapshot(std::uint64_t snap, StoragePtr& storage) {
+  using namespace cache_file;
+  StoragePtr current = currentStorage();
+  // Positions are offsets, the same in every mapping of one file; a list
+  // of a file this object no longer maps has nothing to release here.
+  if (!current || !storage || current->fileSerial() != storage->fileSerial()) {
+    storage.reset();
+    return;
+  }
+  unsigned char* b = base();
+  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+  const std::uint64_t bytes = blockBytes(b, end, snap);
+  const Index* index = reinterpret_cast<const Index*>(b + snap + kIndexOffset);
+  const std::int32_t rc = bytes >= kUnit + kSlotsOffset ? load<std::int32_t>(b, snap) : 0;
+  if (rc < 1 || !index->fits(bytes - kUnit - kIndexOffset)) {
+    damaged(kDamageLine, snap);
+    storage.reset();
+    return;
+  }
+  store<std::int32_t>(b, snap, rc - 1);
+  cache_seam::stopPoint(cache_seam::kInSnapshotRelease);
+  if (rc - 1 <= 0) {
+    const std::uint64_t count = index->count();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::uint64_t rec =
+          checkedRecord(snap + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+      if (rec == 0 || !dropRecord(rec)) {
+        damaged(kDamageLine, snap);
+        storage.reset();
+        return;
+      }
+    }
+    if (!freeBlock(snap)) damaged(kDamageLine, snap);
+  }
+  storage.reset();
+}
+
+template <class K, class V, class M>
+bool QRLCacheLogic<K, V, M>::freeBlock(std::uint64_t payload) {
+  setMarker(true);
+  QRLSharedMemoryManager::pointer_type<char> p(reinterpret_cast<char*>(base() + payload));
+  const int r = QRLSharedMemoryManager::at(base())->deallocate(p);
+  setMarker(false);
+  return r == 0;
+}
+
+// One count less on a checked record; its block is freed at 0.
+template <class K, class V, class M>
+bool QRLCacheLogic<K, V, M>::dropRecord(std::uint64_t rec) {
+  using namespace cache_file;
+  const std::int32_t rc = load<std::int32_t>(base(), rec);
+  if (rc < 1) return false;
+  store<std::int32_t>(base(), rec, rc - 1);
+  return rc - 1 > 0 || freeBlock(rec);
+}
+
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::allocateGrowing(std::uint64_t n, bool& damage) {
+  using namespace cache_file;
+  for (;;) {
+    setMarker(true);
+    QRLSharedMemoryManager::pointer_type<char> p =
+        QRLSharedMemoryManager::at(base())->template allocate<char>(n);
+    setMarker(false);
+    if (p) return static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(p.get()) - base());
+    if (!QRLSharedMemoryManager::at(base())->checkHeap()) {
+      damage = true;
+      return 0;
+    }
+    StoragePtr current = currentStorage();
+    const std::uint64_t size = current->size();
+    const std::uint64_t page = M::pageSize();
+    if (n > m_maxFileBytes / 5) return 0;
+    const std::uint64_t increment = size / 5 < 5 * n ? 5 * n : size / 5;
+    if (increment > m_maxFileBytes || size > m_maxFileBytes - increment) return 0;
+    const std::uint64_t wanted = size + increment;
+    const std::uint64_t newSize = (wanted + page - 1) / page * page;
+    if (newSize > m_maxFileBytes) return 0;
+    current->mapRegion(newSize, nullptr);  // maps already: only flushes it
+    StoragePtr next(new (std::nothrow) Storage(m_id));
+    if (!next) return 0;
+    unsigned char* b = next->mapRegion(newSize, current.get());
+    if (b == nullptr) return 0;
+    cache_seam::stopPoint(cache_seam::kAfterFileExtended);
+    {
+      std::lock_guard<std::mutex> guard(m_fieldsMutex);
+      m_storage = next;
+      m_header.store(b, std::memory_order_relaxed);
+    }
+    setMarker(true);
+    const int r = QRLSharedMemoryManager::at(b)->resize(newSize);
+    setMarker(false);
+    if (r != 0) {
+      damage = true;
+      return 0;
+    }
+  }
+}
+
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bool& damage) {
+  using namespace cache_file;
+  std::uint64_t count = 0;
+  std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damage = true;
+    return 0;
+  }
+  const std::int32_t rc = load<std::int32_t>(base(), cur);
+  const Index* curIndex = reinterpret_cast<const Index*>(base() + cur + kIndexOffset);
+  const bool held = rc > 1;
+  if (!held && (hint != eForInsert || curIndex->spare() > 0)) return cur;
+
+  // A copy for a holder gets room for the one record asked for. A full
+  // index nobody holds doubles, so that inserts without readers work in
+  // place and copy the index only log n times (the first move is still to
+  // 2 slots, 68 bytes).
+  std::uint64_t slots = hint == eForInsert ? count + 1 : count;
+  if (!held && count > 1) slots = count * 2;
+  std::uint64_t size = kSlotsOffset + kSlotBytes * slots;
+  std::uint64_t fresh = allocateGrowing(size, damage);
+  if (fresh == 0 && !damage && slots > count + 1) {
+    // Near max file bytes: the one slot needed may still fit.
+    size = kSlotsOffset + kSlotBytes * (count + 1);
+    fresh = allocateGrowing(size, damage);
+  }
+  if (fresh == 0) return 0;
+  // The growth may have moved the mapping; offsets stay.
+  cur = currentSnapshot(count);
+  if (cur == 0) {
+    damage = true;
+    return 0;
+  }
+  unsigned char* b = base();
+  curIndex = reinterpret_cast<const Index*>(b + cur + kIndexOffset);
+  Index* index = new (b + fresh + kIndexOffset) Index(*curIndex);
+  index->setCapacity(size - kIndexOffset);
+  if (held) {
+    // Both snapshots now hold every record.
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::uint64_t rec =
+          checkedRecord(fresh + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+      if (rec == 0) {
+        damage = true;
+        return 0;
+      }
+      store<std::int32_t>(b, rec, load<std::int32_t>(b, rec) + 1);
+    }
+    store<std::int32_t>(b, fresh, 1);
+  } else {
+    store<std::int32_t>(b, fresh, rc);
+  }
+  setMarker(true);
+  point(b, kSnapshotField, fresh);
+  setMarker(false);
+  if (held) {
+    // Loses the header's reference; its holders release it.
+    store<std::int32_t>(b, cur, rc - 1);
+  } else if (!freeBlock(cur)) {
+    damage = true;
+    return 0;
+  }
+  return fresh;
+}
+
+// ---------------------------------------------------------- operations
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::insertImage(const K& key, const void* buffer, std::uint64_t length) {
+  using namespace cache_file;
+  if (base() == nullptr) return -7;
+  ScopedLock lock(*this);
+  if (!lock.isLocked()) return lock.result();
+  std::uint64_t count = 0;
+  const std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return -10;
+  }
+  std::uint64_t i = 0;
+  if (reinterpret_cast<const Index*>(base() + cur + kIndexOffset)->findIndex(key, i)) return -5;
+  if (buffer == nullptr || V::checkImage(buffer, length) != 0) return -10;
+  if (length > m_maxRecordBytes) return -3;
+  const StoragePtr keep = currentStorage();  // the source's bytes may lie in this mapping
+  // The record's block first: when the index then finds no room, the
+  // block goes back and the file holds what it held.
+  bool damage = false;
+  const std::uint64_t r = allocateGrowing(length, damage);
+  const std::uint64_t s = r == 0 ? 0 : getWritableSnapshot(eForInsert, damage);
+  if (s == 0) {
+    if (!damage && r != 0 && !freeBlock(r)) damage = true;
+    if (damage) damaged(kDamageLine, r);
+    return -10;
+  }
+  unsigned char* b = base();
+  const std::uint64_t half = length / 2;
+  std::memcpy(b + r, buffer, half);
+  cache_seam::stopPoint(cache_seam::kInRecordCopy);
+  std::memcpy(b + r + half, static_cast<const unsigned char*>(buffer) + half, length - half);
+  store<std::int32_t>(b, r, 1);
+  setMarker(true);
+  reinterpret_cast<Index*>(b + s + kIndexOffset)
+      ->insert(key, ValuePointer(reinterpret_cast<V*>(b + r)));
+  cache_seam::stopPoint(cache_seam::kAfterIndexChange);
+  setMarker(false);
+  return 0;
+}
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::updateImage(const K& key, const void* buffer, std::uint64_t length) {
+  using namespace cache_file;
+  if (base() == nullptr) return -7;
+  ScopedLock lock(*this);
+  if (!lock.isLocked()) return lock.result();
+  std::uint64_t count = 0;
+  const std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return -10;
+  }
+  std::uint64_t i = 0;
+  if (!reinterpret_cast<const Index*>(base() + cur + kIndexOffset)->findIndex(key, i)) return -6;
+  if (buffer == nullptr || V::checkImage(buffer, length) != 0) return -10;
+  if (length > m_maxRecordBytes) return -3;
+  const StoragePtr keep = currentStorage();
+  bool damage = false;
+  const std::uint64_t r = allocateGrowing(length, damage);
+  const std::uint64_t s = r == 0 ? 0 : getWritableSnapshot(eForUpdate, damage);
+  const std::uint64_t old =
+      s == 0 ? 0 : checkedRecord(s + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+  if (s != 0 && old == 0) damage = true;
+  if (old == 0) {
+    if (!damage && r != 0 && !freeBlock(r)) damage = true;
+    if (damage) damaged(kDamageLine, r);
+    return -10;
+  }
+  unsigned char* b = base();
+  const std::uint64_t half = length / 2;
+  std::memcpy(b + r, buffer, half);
+  cache_seam::stopPoint(cache_seam::kInRecordCopy);
+  std::memcpy(b + r + half, static_cast<const unsigned char*>(buffer) + half, length - half);
+  store<std::int32_t>(b, r, 1);
+  // The slot moves to the new record before the old one may be freed, so
+  // an interrupted update never leaves a slot naming a freed block.
+  setMarker(true);
+  reinterpret_cast<Index*>(b + s + kIndexOffset)
+      ->update(i, ValuePointer(reinterpret_cast<V*>(b + r)));
+  cache_seam::stopPoint(cache_seam::kAfterIndexChange);
+  setMarker(false);
+  if (!dropRecord(old)) {
+    damaged(kDamageLine, old);
+    return -10;
+  }
+  return 0;
+}
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::remove(const K& key) {
+  using namespace cache_file;
+  if (base() == nullptr) return -7;
+  ScopedLock lock(*this);
+  if (!lock.isLocked()) return lock.result();
+  std::uint64_t count = 0;
+  const std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return -10;
+  }
+  std::uint64_t i = 0;
+  if (!reinterpret_cast<const Index*>(base() + cur + kIndexOffset)->findIndex(key, i)) return -6;
+  bool damage = false;
+  const std::uint64_t s = getWritableSnapshot(eForRemove, damage);
+  const std::uint64_t old =
+      s == 0 ? 0 : checkedRecord(s + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+  if (old == 0) {
+    if (damage || s != 0) damaged(kDamageLine, s);
+    return -10;
+  }
+  unsigned char* b = base();
+  setMarker(true);
+  reinterpret_cast<Index*>(b + s + kIndexOffset)->remove(i);
+  cache_seam::stopPoint(cache_seam::kAfterIndexChange);
+  setMarker(false);
+  if (!dropRecord(old)) {
+    damaged(kDamageLine, old);
+    return -10;
+  }
+  return 0;
+}
+
+template <class K, class V, class M>
+boost::shared_ptr<V> QRLCacheLogic<K, V, M>::getCopy(const K& key) {
+  using namespace cache_file;
+  boost::shared_ptr<V> result;
+  if (base() == nullptr) return result;
+  ScopedLock lock(*this);
+  if (!lock.isLocked()) return result;
+  std::uint64_t count = 0;
+  const std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return result;
+  }
+  std::uint64_t i = 0;
+  if (!reinterpret_cast<const Index*>(base() + cur + kIndexOffset)->findIndex(key, i)) {
+    return result;
+  }
+  const std::uint64_t rec = checkedRecord(cur + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+  if (rec == 0) {
+    damaged(kDamageLine, cur);
+    return result;
+  }
+  const std::uint64_t length = reinterpret_cast<const V*>(base() + rec)->length();
+  void* copy = std::calloc(1, length);
+  if (copy == nullptr) return result;
+  std::memcpy(copy, base() + rec, length);
+  try {
+    result.reset(static_cast<V*>(copy), QRLCachedItem::deleter_free());
+  } catch (...) {
+    // shared_ptr frees through the deleter when it cannot own.
+  }
+  return result;
+}
+
+template <class K, class V, class M>
+const typename QRLCacheLogic<K, V, M>::ValuesListPtr QRLCacheLogic<K, V, M>::getList() {
+  ValuesListPtr list;
+  if (base() == nullptr) return list;
+  list.reset(new (std::nothrow) ValuesList(boost::intrusive_ptr<QRLCacheLogic>(this)));
+  if (list && !list->holdsSnapshot()) list.reset();
+  return list;
+}
+
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::getAchiveableSize() {
+  using namespace cache_file;
+  if (base() == nullptr) return 0;
+  ScopedLock lock(*this);
+  if (!lock.isLocked()) return 0;
+  std::uint64_t count = 0;
+  const std::uint64_t cur = currentSnapshot(count);
+  if (cur == 0) {
+    damaged(kDamageLine, kSnapshotField);
+    return 0;
+  }
+  const unsigned char* b = base();
+  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+  std::uint64_t total = kHeapStart + blockBytes(b, end, cur);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t rec = checkedRecord(cur + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
+    if (rec == 0) {
+      damaged(kDamageLine, cur);
+      return 0;
+    }
+    total += blockBytes(b, end, rec);
+  }
+  return total;
+}
+
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::getTotalAllocatedSize() const noexcept {
+  StoragePtr storage;
+  {
+    std::lock_guard<std::mutex> guard(m_fieldsMutex);
+    storage = m_storage;
+  }
+  if (!storage || storage->base() == nullptr) return 0;
+  const std::uint64_t* used =
+      reinterpret_cast<const std::uint64_t*>(storage->base() + cache_file::kUsedField);
+  return __atomic_load_n(used, __ATOMIC_RELAXED);
+}
+
+// ------------------------------------------------------------ ValuesList
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::ValuesList::ValuesList(const boost::intrusive_ptr<QRLCacheLogic>& cache)
+    : m_cache(cache) {
+  if (!m_cache) return;
+  ScopedLock lock(*m_cache);
+  if (!lock.isLocked()) return;
+  std::uint64_t count = 0;
+  const std::uint64_t snap = m_cache->acquireSnapshot(m_storage, count);
+  if (snap == 0 || !m_storage) return;
+  m_snapshot = snap;
+  m_count = count;
+  const std::uint64_t end =
+      cache_file::load<std::uint64_t>(m_storage->base(), cache_file::kEndField);
+  m_limit = end < m_storage->size() ? end : m_storage->size();
+}
+
+template <class K, class V, class M>
+QRLCacheLogic<K, V, M>::ValuesList::~ValuesList() {
+  if (m_snapshot == 0) return;
+  ScopedLock lock(*m_cache);
+  if (!lock.isLocked()) return;  // stays counted: a bounded leak
+  m_cache->m_openLists.fetch_sub(1, std::memory_order_relaxed);
+  m_cache->releaseSnapshot(m_snapshot, m_storage);
+}
+
+template <class K, class V, class M>
+const typename QRLCacheLogic<K, V, M>::ValuesList::record_t*
+QRLCacheLogic<K, V, M>::ValuesList::begin() const noexcept {
+  if (m_snapshot == 0) return nullptr;
+  return reinterpret_cast<const record_t*>(m_storage->base() + m_snapshot +
+                                           cache_file::kSlotsOffset);
+}
+
+template <class K, class V, class M>
+const typename QRLCacheLogic<K, V, M>::ValuesList::record_t*
+QRLCacheLogic<K, V, M>::ValuesList::end() const noexcept {
+  if (m_snapshot == 0) return nullptr;
+  return begin() + m_count;
+}
+
+template <class K, class V, class M>
+const V* QRLCacheLogic<K, V, M>::ValuesList::getRecord(const record_t* slot) const noexcept {
+  using namespace cache_file;
+  if (m_snapshot == 0 || slot < begin() || slot >= end()) return nullptr;
+  const unsigned char* b = m_storage->base();
+  const std::uint64_t at =
+      static_cast<std::uint64_t>(reinterpret_cast<const unsigned char*>(slot) - b) +
+      kSlotValueOffset;
+  const std::uint64_t p = target(b, at);
+  if (!soundRecord<V>(b, m_limit, p, m_cache->m_maxRecordBytes, false)) return nullptr;
+  return reinterpret_cast<const V*>(b + p);
+}
+
+template <class K, class V, class M>
+const V* QRLCacheLogic<K, V, M>::ValuesList::find(const K& key) const noexcept {
+  // Lower bound by halving over the count checked when the snapshot was
+  // acquired: a damaged count in the mapping cannot lead the walk out.
+  const record_t* first = begin();
+  std::uint64_t n = m_count;
+  while (n > 0) {
+    const std::uint64_t half = n / 2;
+    if (first[half].key() < key) {
+      first += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  if (first == end() || key < first->key()) return nullptr;
+  return getRecord(first);
+}
+
+}  // namespace QRL

@@ -40,6 +40,7 @@ void QRLAlertData::toInfo(QRLInfo& info) const {
   const int value = static_cast<int>(type);
   const std::string text =
       value >= 0 && value < kAlertTypeCount ? kAlertTypeTexts[value] : std::to_string(value);
+  info.setParameter(QRLEnvInfo(eid));
   info.setParameter(QRLInfo(text, "type", true));
 }
 

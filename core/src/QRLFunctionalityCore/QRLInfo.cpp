@@ -1,3 +1,4 @@
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <QRLFunctionalityCore/QRLInfo.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
 
@@ -229,6 +230,35 @@ int QRLInfo::Writer::operator()(QRLMessageIterator& it, const QRLInfo& info) con
     if (result != 0) return 1;
   }
   return 0;
+}
+
+// ------------------------------------------------------------------ QRLEnvInfo
+
+QRLEnvInfo::QRLEnvInfo(const QRLEID& eid) : QRLInfo("%title%", "env", true) {
+  const boost::intrusive_ptr<QRLEnvCache> cache = envCache();
+  const boost::shared_ptr<QRLEnv> env =
+      cache ? cache->getEnvCopy(eid) : boost::shared_ptr<QRLEnv>();
+  if (env) {
+    fill(*env);
+    return;
+  }
+  const std::string text = eid.toString();
+  setParameter(QRLInfo(text, "eid", true));
+  setParameter(QRLInfo(text, "title", true));
+}
+
+QRLEnvInfo::QRLEnvInfo(const QRLEnv& env) : QRLInfo("%title%", "env", true) { fill(env); }
+
+QRLEnvInfo::QRLEnvInfo(const QRLEnvInfo&) = default;
+
+QRLEnvInfo& QRLEnvInfo::operator=(const QRLEnvInfo&) = default;
+
+QRLEnvInfo::~QRLEnvInfo() = default;
+
+void QRLEnvInfo::fill(const QRLEnv& env) {
+  setParameter(QRLInfo(env.getEID().toString(), "eid", true));
+  setParameter(QRLInfo(env.getTitle(), "title", true));
+  setParameter(QRLInfo(std::string(env.getType().c_str()), "type", true));
 }
 
 }  // namespace QRL

@@ -13,6 +13,9 @@
 
 namespace QRL {
 
+struct QRLEID;
+class QRLEnv;
+
 class QRLFC_EXPORT QRLInfo {
  public:
   typedef std::multimap<std::string, QRLInfo> Parameters;
@@ -105,6 +108,21 @@ class QRLFC_EXPORT QRLInfo {
   void expandInto(std::string& out, std::size_t limit) const;
   static void appendJoined(Parameters::const_iterator first, Parameters::const_iterator last,
                            std::string& out, std::size_t limit);
+};
+
+// The readable text of one environment: named "env", text "%title%", with
+// the parameters "eid", "title" and "type". An id the environment cache
+// does not hold (or a process without a cache) renders as the id's text.
+class QRLFC_EXPORT QRLEnvInfo : public QRLInfo {
+ public:
+  explicit QRLEnvInfo(const QRLEID& eid);
+  explicit QRLEnvInfo(const QRLEnv& env);
+  QRLEnvInfo(const QRLEnvInfo&);
+  QRLEnvInfo& operator=(const QRLEnvInfo&);
+  ~QRLEnvInfo();
+
+ private:
+  void fill(const QRLEnv& env);
 };
 
 }  // namespace QRL

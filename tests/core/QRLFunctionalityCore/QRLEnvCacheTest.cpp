@@ -5,8 +5,10 @@
 #include <QRLCommon/QRLLog.h>
 #include <QRLCommon/QRLStrings.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
+#include <QRLFunctionalityCore/QRLAlertData.h>
 #include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <QRLFunctionalityCore/QRLEnvFactory.h>
+#include <QRLFunctionalityCore/QRLInfo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -516,6 +518,51 @@ TEST_F(QRLEnvCacheTest, OrderIsAStrictWeakOrdering) {
   }
   const EidSet all(ids.begin(), ids.end());
   EXPECT_EQ(ids.size(), all.size());
+}
+
+// ------------------------------------------------------------------ info texts
+
+TEST_F(QRLEnvCacheTest, EnvInfoShowsTheCachedTitleOrTheId) {
+  const boost::shared_ptr<QRLEnvConfig> config(new QRLEnvConfig());
+  config->setType(kTestType);
+  config->setName(QRLOptionalProperty<std::string>(std::string("web-01")));
+  const QRLEnv named(eidOf(7), config);
+  const std::string id = eidOf(7).toString();
+  struct Case {
+    const char* what;
+    bool cache;
+    bool cached;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"no cache in the process", false, false, id},
+      {"not cached", true, false, id},
+      {"cached", true, true, "web-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    finiEnvCache();
+    initEnvCache(c.cache ? path_ : std::string(), !c.cached);
+    if (c.cached) {
+      ASSERT_TRUE(envCache());
+      ASSERT_EQ(0, envCache()->insert(named));
+    }
+    const QRLEnvInfo info(eidOf(7));
+    EXPECT_EQ("env", info.getName());
+    EXPECT_EQ("%title%", info.message);
+    EXPECT_TRUE(info.translate);
+    EXPECT_EQ(c.text, info.toString());
+    EXPECT_EQ(id, info.getParameterByPath("eid"));
+    EXPECT_EQ(c.cached ? "cachetest" : "", info.getParameterByPath("type"));
+
+    QRLAlertData alert;
+    alert.eid = eidOf(7);
+    QRLInfo text("%env% is %type%", "alert", true);
+    alert.toInfo(text);
+    ASSERT_NE(nullptr, text.getParameter("env"));
+    EXPECT_EQ(c.text + " is " + text.getParameter("type")->message, text.toString());
+  }
+  EXPECT_EQ("web-01", QRLEnvInfo(named).toString());
 }
 
 // ------------------------------------------------------------------ processes

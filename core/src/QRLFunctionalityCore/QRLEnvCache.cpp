@@ -158,7 +158,8 @@ boost::intrusive_ptr<QRLEnvCache> QRLEnvCache::createInstance(
 }
 
 int QRLEnvCache::insert(const QRLEnv& env) {
-  const QRLEID& eid = env.getEID();
+  // A copy: building the image may replace the record the id lives in.
+  const QRLEID eid = env.getEID();
   if (!eid.isValid()) return -1;
   int r = 0;
   if (getCopy(eid)) {
@@ -176,7 +177,8 @@ int QRLEnvCache::insert(const QRLEnv& env) {
 }
 
 int QRLEnvCache::update(const QRLEnv& env) {
-  const QRLEID& eid = env.getEID();
+  // A copy: building the image may replace the record the id lives in.
+  const QRLEID eid = env.getEID();
   if (!eid.isValid()) return -1;
   int r = m_preProcess->update(env);
   if (r == 0) {

@@ -269,6 +269,83 @@ int QRLConfiguration::setMasterness() {
   return m_iterator->newChild(kClients);
 }
 
+namespace {
+constexpr int kMappings = 1677;
+constexpr int kMappingAddress = 1068;
+constexpr int kMappingConnection = 1876;
+}  // namespace
+
+int QRLConfiguration::seekItem(const QRLEID& eid) const {
+  if (m_iterator->firstChild(kItem) != 0) return -1;
+  do {
+    QRLEID id;
+    if (m_iterator->getObject(id, kElemId) == 0 && id == eid) return 0;
+  } while (m_iterator->nextSibling(kItem) == 0);
+  m_iterator->seekUp();
+  return -1;
+}
+
+void QRLConfiguration::getGroupSlaves(std::set<QRLEID, QRLEnvIDComparator>& slaves) const {
+  if (walk({kElemData, kServerGroup, kSection, kClients}) != 0) return;
+  if (m_iterator->firstChild(kItem) != 0) return;
+  do {
+    QRLEID id;
+    if (m_iterator->getObject(id, kElemId) == 0) slaves.insert(id);
+  } while (m_iterator->nextSibling(kItem) == 0);
+}
+
+int QRLConfiguration::addClientEnv(const QRLEID& eid) {
+  if (seekServerGroupSection() != 0) return -1;
+  if (m_iterator->seek(kClients) != 0 && m_iterator->newChild(kClients) != 0) return -1;
+  if (m_iterator->newChild(kItem) != 0) return -1;
+  return m_iterator->putObject(eid, kElemId) == 0 ? 0 : -1;
+}
+
+int QRLConfiguration::delClientEnv(const QRLEID& eid) {
+  if (walk({kElemData, kServerGroup, kSection, kClients}) != 0) return -1;
+  if (seekItem(eid) != 0) return -1;
+  return m_iterator->deleteFromChild() == 0 ? 0 : -1;
+}
+
+int QRLConfiguration::getMappingTable(std::map<QRLEID, QRLConnectionInfo>& table) const {
+  if (walk({kElemData, kElemSection, kSection, kMappings}) != 0) return -1;
+  if (m_iterator->firstChild(kItem) != 0) return 0;
+  do {
+    QRLEID id;
+    if (m_iterator->getObject(id, kElemId) != 0) continue;
+    QRLConnectionInfo connection;
+    (void)m_iterator->getObject(connection, QRLConnectionInfo::Reader(), kMappingConnection);
+    table[id] = connection;
+  } while (m_iterator->nextSibling(kItem) == 0);
+  return 0;
+}
+
+int QRLConfiguration::setMapping(const QRLEID& eid, const QRLConnectionInfo& connection) {
+  if (walk({kElemData, kElemSection, kSection}) != 0) return -1;
+  if (m_iterator->seek(kMappings) != 0 && m_iterator->newChild(kMappings) != 0) return -1;
+  if (seekItem(eid) == 0) return 0;  // kept as it is
+  if (m_iterator->newChild(kItem) != 0) return -1;
+  const bool written =
+      m_iterator->putObject(eid, kElemId) == 0 &&
+      m_iterator->putValue(connection.address, kMappingAddress) == 0 &&
+      m_iterator->putObject(connection, QRLConnectionInfo::Writer(), kMappingConnection) == 0;
+  m_iterator->seekUp();
+  return written ? 0 : -1;
+}
+
+int QRLConfiguration::removeMapping(const QRLEID& eid) {
+  if (walk({kElemData, kElemSection, kSection, kMappings}) != 0) return -1;
+  if (seekItem(eid) != 0) return 0;
+  return m_iterator->deleteFromChild() == 0 ? 0 : -1;
+}
+
+int QRLConfiguration::findMapping(const QRLEID& eid, QRLConnectionInfo& connection) const {
+  if (walk({kElemData, kElemSection, kSection, kMappings}) != 0) return -1;
+  if (seekItem(eid) != 0) return -1;
+  (void)m_iterator->getObject(connection, QRLConnectionInfo::Reader(), kMappingConnection);
+  return 0;
+}
+
 int QRLConfiguration::unsetMasterness() {
   if (walk({kElemData, kServerGroup, kSection, kClients}) != 0) {
     return 0;

@@ -5,6 +5,7 @@
 // stateful units share: the scoped lock and the message owner.
 
 #include <QRLCommon/QRLLock.h>
+#include <QRLFunctionalityCore/QRLEIDList.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLHelpers.h>
@@ -14,10 +15,13 @@
 
 #include <boost/shared_ptr.hpp>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 
 namespace QRL {
 
+struct QRLConnectionInfo;
 struct QRLRealm;
 class QRLConfigurationIterator;
 
@@ -118,6 +122,28 @@ class QRLFC_EXPORT QRLConfiguration {
   int setMasterness();
   int unsetMasterness();
 
+  // Client list: items 1008 of 1307/1875/1021/1681, each id at 1010.
+  // Adds the ids to the set, which is not cleared first.
+  void getGroupSlaves(std::set<QRLEID, QRLEnvIDComparator>& slaves) const;
+  // Appends an item (an id may be listed twice). 0; -1 when empty, 1307 is
+  // missing or the message refuses a step (the partial item stays).
+  int addClientEnv(const QRLEID& eid);
+  // Deletes the first item with the id; -1 when there is none.
+  int delClientEnv(const QRLEID& eid);
+
+  // Mapping table: items 1008 of 1307/1044/1021/1677, each with the id at
+  // 1010, the peer's address at 1068 and its connection record at 1876.
+  // Adds every readable item to the map (a later item of an id wins).
+  int getMappingTable(std::map<QRLEID, QRLConnectionInfo>& table) const;
+  // Adds a mapping for an id that has none; an existing one is kept as it
+  // is (remove it first to change it). 0; -1 when empty, a step of
+  // 1307/1044/1021 is missing or the message refuses a step.
+  int setMapping(const QRLEID& eid, const QRLConnectionInfo& connection);
+  // Deletes the first item with the id; 0 also when there is none.
+  int removeMapping(const QRLEID& eid);
+  // -1 when there is no item with the id.
+  int findMapping(const QRLEID& eid, QRLConnectionInfo& connection) const;
+
   // Builtin realm: its id at 1307/1858/1021/2016; -1, with the id
   // unchanged, when missing or unreadable.
   int getBuiltinRealmID(QRLGUID& id) const;
@@ -133,6 +159,8 @@ class QRLFC_EXPORT QRLConfiguration {
   int walk(std::initializer_list<int> path) const;
   // Onto 1307/1875/1021, creating 1875 and 1021 when missing.
   int seekServerGroupSection();
+  // From the current node onto its first item 1008 whose id is eid: 0.
+  int seekItem(const QRLEID& eid) const;
 
   boost::shared_ptr<QRLMessage> m_message;
   boost::shared_ptr<QRLMessageIterator> m_iterator;

@@ -68,6 +68,11 @@ inline constexpr int kElemText2007 = 2007;      // a text: of profile settings, 
 inline constexpr int kElemStorageEid = 2028;    // environment id of a data storage
 inline constexpr int kElemBrowse = 2200;        // item of a profile's browse settings
 inline constexpr int kElemScreen = 2219;        // item of a profile's screen settings
+inline constexpr int kElemClass1094 = 1094;  // a performance or log class, or the child holding one
+inline constexpr int kElemInstance1905 = 1905;  // an instance of a performance or log class
+inline constexpr int kElemCounter1906 = 1906;  // a counter of an instance
+inline constexpr int kElemFlag1378 = 1378;      // a sort flag: of a sort condition, a top query
+inline constexpr int kElemBytes1328 = 1328;     // bytes: of a file piece, a mail template body
 // clang-format on
 
 }  // namespace QRL

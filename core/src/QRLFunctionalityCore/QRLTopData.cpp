@@ -63,9 +63,9 @@ int TopSetWriter::operator()(QRLMessageIterator& it, const QRLTopEntry& entry) c
 
 int QRLTopData::Reader::operator()(const QRLMessageIterator& it, QRLTopData& data) const {
   typedef QRLReaderListT<int, QRLReaderListDataT<TopSetReader> > EntryList;
-  const EntryList entries(QRLReaderListDataT<TopSetReader>(TopSetReader(m_isInteger)),
-                          kElemTopEntry, false);
-  if (entries(it, data.entries) != 0) return -1;
+  const EntryList entryList(QRLReaderListDataT<TopSetReader>(TopSetReader(m_isInteger)),
+                            kElemTopEntry, false);
+  if (entryList(it, data.entries) != 0) return -1;
   data.isInteger = m_isInteger;
   if (m_isInteger) {
     std::int64_t v = 0;

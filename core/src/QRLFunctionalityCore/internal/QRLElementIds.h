@@ -73,6 +73,11 @@ inline constexpr int kElemInstance1905 = 1905;  // an instance of a performance 
 inline constexpr int kElemCounter1906 = 1906;  // a counter of an instance
 inline constexpr int kElemFlag1378 = 1378;      // a sort flag: of a sort condition, a top query
 inline constexpr int kElemBytes1328 = 1328;     // bytes: of a file piece, a mail template body
+inline constexpr int kElemPlatform1846 = 1846;  // platform: of an OS, of a version key
+inline constexpr int kElemText2103 = 2103;  // a text: of a migration, third part of a version key
+inline constexpr int kElemConfig1872 = 1872;  // an environment's or a sample's configuration node
+inline constexpr int kElemConfig1873 = 1873;  // a snapshot's or a sample's configuration node
+inline constexpr int kElemText1034 = 1034;    // a text: of a user, encoded data of a sample
 // clang-format on
 
 }  // namespace QRL

@@ -63,8 +63,8 @@ QRLFileListType& QRLFileListType::operator=(const QRLFileListType& other) = defa
 QRLFileListType::~QRLFileListType() = default;
 
 int QRLFileListType::Reader::operator()(const QRLMessageIterator& it, QRLFileListType& list) const {
-  const QRLReaderListT<int, QRLReaderListDataT<StringReader> > files(kElemFile, false);
-  files(it, list.files);
+  const QRLReaderListT<int, QRLReaderListDataT<StringReader> > fileList(kElemFile, false);
+  fileList(it, list.files);
   return 0;
 }
 

@@ -67,6 +67,9 @@ TEST(MailerRecords, ConfigReaderAndWriterEndOnTheRecordsNode) {
   ASSERT_EQ(0, QRLMailerConfig::Reader()(d.it(), back));
   d.it().putValue(std::string("after read"), kName);
   EXPECT_EQ((std::vector<int>{kFlag, kAccounts, kSibling, kName}), childIds(d.it()));
+  ASSERT_EQ(0, d.it().seek(kAccounts));
+  EXPECT_EQ((std::vector<int>{kFirst, kSecond}), childIds(d.it()));
+  d.it().seekUp();
   EXPECT_TRUE(back.flag);
   ASSERT_TRUE(back.firstAccount.isSet());
   EXPECT_EQ("s3cret", back.firstAccount.get().value);
@@ -147,6 +150,7 @@ TEST(MailerRecords, TemplateRoundTripKeepsASetFlagAndNeedsNameAndBody) {
   t.flag = true;
   TestMessage withFlag;
   ASSERT_EQ(0, QRLMailTemplate::Writer()(withFlag.it(), t));
+  EXPECT_EQ((std::vector<int>{kName, kBody, kTemplateFlag}), childIds(withFlag.it()));
   back.flag = false;
   ASSERT_EQ(0, QRLMailTemplate::Reader()(withFlag.it(), back));
   EXPECT_TRUE(back.flag);

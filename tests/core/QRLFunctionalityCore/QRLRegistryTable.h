@@ -19,6 +19,7 @@
 #include <QRLFunctionalityCore/QRLEnv.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
+#include <QRLFunctionalityCore/QRLEvent.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLMigratorBase.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
@@ -66,7 +67,7 @@ inline const RegistryRow kRegistries[] = {
     {4, "QRLLogOptions", true},
     {4, "QRLNativeConfig", true},
     {5, "QRLEventData", true},
-    {5, "QRLEvent", false},
+    {5, "QRLEvent", true},
     {5, "QRLRequestProgressData", false},
     {6, "QRLNetDevice", true},
     {6, "QRLCommonDevice", true},
@@ -110,7 +111,7 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLEventData", 292, 156, "QRLAnyEventData", true, true},
     {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
     {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
-    {"QRLEvent", 292, 160, "QRLEvent", true, false},
+    {"QRLEvent", 292, 160, "QRLEvent", true, true},
     {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, false},
     // Subsystem 6: network devices and devices.
     {"QRLNetDevice", 292, 166, "QRLNetDevice", true, true},
@@ -226,6 +227,7 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},
       {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
       {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
+      {"QRLEvent", &registrySnapshot<QRL::QRLEvent>},
       {"QRLNetDevice", &registrySnapshot<QRL::QRLNetDevice>},
       {"QRLCommonDevice", &registrySnapshot<QRL::QRLCommonDevice>},
       {"QRLBackupOptions", &registrySnapshot<QRL::QRLBackupOptions>},

@@ -21,6 +21,7 @@
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEvent.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
+#include <QRLFunctionalityCore/QRLRequestProgress.h>
 #include <QRLFunctionalityCore/QRLMigratorBase.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
@@ -68,7 +69,7 @@ inline const RegistryRow kRegistries[] = {
     {4, "QRLNativeConfig", true},
     {5, "QRLEventData", true},
     {5, "QRLEvent", true},
-    {5, "QRLRequestProgressData", false},
+    {5, "QRLRequestProgressData", true},
     {6, "QRLNetDevice", true},
     {6, "QRLCommonDevice", true},
     {7, "QRLBackupOptions", true},
@@ -112,7 +113,7 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
     {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
     {"QRLEvent", 292, 160, "QRLEvent", true, true},
-    {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, false},
+    {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, true},
     // Subsystem 6: network devices and devices.
     {"QRLNetDevice", 292, 166, "QRLNetDevice", true, true},
     {"QRLNetDevice", 292, 167, "QRLNetNIC", false, true},
@@ -228,6 +229,7 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
       {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
       {"QRLEvent", &registrySnapshot<QRL::QRLEvent>},
+      {"QRLRequestProgressData", &registrySnapshot<QRL::QRLRequestProgressData>},
       {"QRLNetDevice", &registrySnapshot<QRL::QRLNetDevice>},
       {"QRLCommonDevice", &registrySnapshot<QRL::QRLCommonDevice>},
       {"QRLBackupOptions", &registrySnapshot<QRL::QRLBackupOptions>},

@@ -110,8 +110,8 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLNativeConfig", 292, 309, "QRLNativeConfig", true, true},
     // Subsystem 5: events and alerts.
     {"QRLEventData", 292, 156, "QRLAnyEventData", true, true},
-    {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
-    {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
+    {"QRLEventData", 285, 102, "QRLResourceAlertData", false, true},
+    {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, true},
     {"QRLEvent", 292, 160, "QRLEvent", true, true},
     {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, true},
     // Subsystem 6: network devices and devices.

@@ -21,11 +21,11 @@
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
 #include <QRLFunctionalityCore/QRLEvent.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
-#include <QRLFunctionalityCore/QRLRequestProgress.h>
 #include <QRLFunctionalityCore/QRLMigratorBase.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLRequestProgress.h>
 #include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLMessage/QRLDerivedParsers.h>

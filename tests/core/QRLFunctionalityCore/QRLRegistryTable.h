@@ -19,11 +19,13 @@
 #include <QRLFunctionalityCore/QRLEnv.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/QRLEnvStatus.h>
+#include <QRLFunctionalityCore/QRLEvent.h>
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLMigratorBase.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLRequestProgress.h>
 #include <QRLFunctionalityCore/QRLResource.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -66,8 +68,8 @@ inline const RegistryRow kRegistries[] = {
     {4, "QRLLogOptions", true},
     {4, "QRLNativeConfig", true},
     {5, "QRLEventData", true},
-    {5, "QRLEvent", false},
-    {5, "QRLRequestProgressData", false},
+    {5, "QRLEvent", true},
+    {5, "QRLRequestProgressData", true},
     {6, "QRLNetDevice", true},
     {6, "QRLCommonDevice", true},
     {7, "QRLBackupOptions", true},
@@ -108,10 +110,10 @@ inline const RegistrationRow kRegistrations[] = {
     {"QRLNativeConfig", 292, 309, "QRLNativeConfig", true, true},
     // Subsystem 5: events and alerts.
     {"QRLEventData", 292, 156, "QRLAnyEventData", true, true},
-    {"QRLEventData", 285, 102, "QRLResourceAlertData", false, false},
-    {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, false},
-    {"QRLEvent", 292, 160, "QRLEvent", true, false},
-    {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, false},
+    {"QRLEventData", 285, 102, "QRLResourceAlertData", false, true},
+    {"QRLEventData", 285, 300, "QRLServerGroupAlertData", false, true},
+    {"QRLEvent", 292, 160, "QRLEvent", true, true},
+    {"QRLRequestProgressData", 0, 50, "QRLRequestProgressData", true, true},
     // Subsystem 6: network devices and devices.
     {"QRLNetDevice", 292, 166, "QRLNetDevice", true, true},
     {"QRLNetDevice", 292, 167, "QRLNetNIC", false, true},
@@ -226,6 +228,8 @@ inline RegistryProbes libraryRegistryProbes() {
       {"QRLLogOptions", &registrySnapshot<QRL::QRLLogOptions>},
       {"QRLNativeConfig", &registrySnapshot<QRL::QRLNativeConfig>},
       {"QRLEventData", &registrySnapshot<QRL::QRLEventData>},
+      {"QRLEvent", &registrySnapshot<QRL::QRLEvent>},
+      {"QRLRequestProgressData", &registrySnapshot<QRL::QRLRequestProgressData>},
       {"QRLNetDevice", &registrySnapshot<QRL::QRLNetDevice>},
       {"QRLCommonDevice", &registrySnapshot<QRL::QRLCommonDevice>},
       {"QRLBackupOptions", &registrySnapshot<QRL::QRLBackupOptions>},

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QRLFunctionalityCore/QRLEIDList.h>
+#include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
+#include <QRLFunctionalityCore/QRLGUID.h>
+#include <QRLFunctionalityCore/QRLInfo.h>
+#include <QRLMessage/QRLDerivedParsers.h>
+#include <QRLMessage/QRLMessageIterator.h>
+#include <QRLMessage/QRLMsg.h>
+
+#include <cstdint>
+#include <string>
+
+namespace QRL {
+
+// The progress of a request the agent works on. Fields the body does not
+// hold come from the header of the message that carries it; the origin is
+// taken as the sender wrote it, not checked.
+struct QRLFC_EXPORT QRLRequestProgressData {
+  static constexpr int eventTag = 1175;
+  static const std::string subscriptionName;
+
+  std::string requestID;
+  std::string parentRequestID;
+  QRLInfo info;
+  std::string operation;
+  int progress;
+  int status;
+  std::int64_t time;
+  QRLEIDList eids;
+  QRLSessionID sessionID;
+  QRLEID originEID;
+
+  explicit QRLRequestProgressData(const std::string& text = std::string());
+  QRLRequestProgressData(const QRLRequestProgressData&);
+  QRLRequestProgressData& operator=(const QRLRequestProgressData&);
+  ~QRLRequestProgressData();
+
+  // Gives the message the request id when it has none, then adds the log
+  // subscription; the result is that of the latter.
+  static int addSubscription(const QRLRequestProgressData& data, QRLMessage* msg);
+
+  struct QRLFC_EXPORT Reader {
+    int operator()(const QRLMessageIterator& it, QRLRequestProgressData& d) const;
+  };
+  // Writes in its own namespace; the node itself gets no stamp.
+  struct QRLFC_EXPORT Writer : QRLWriterBase {
+    int operator()(QRLMessageIterator& it, const QRLRequestProgressData& d) const;
+  };
+};
+
+QRL_DECLARE_DERIVED_REGISTRY(QRLRequestProgressData);
+
+}  // namespace QRL

@@ -6,11 +6,9 @@
 // the unload probe, so all three hold the library to the same rows. Free of
 // GoogleTest: the probe module reports through its result.
 //
-// Rows of records the library does not hold yet are present but disabled.
-// A row is enabled together with the record it describes, and each enabled
-// base has a probe in libraryRegistryProbes(). An enabled registry must hold
-// exactly its enabled rows; a registration whose row is still disabled is
-// reported too.
+// Every row is enabled: the final-count test fails on a disabled one. Each
+// base has a probe in libraryRegistryProbes(), and each registry must hold
+// exactly its rows.
 
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLCommonDevice.h>

@@ -104,15 +104,14 @@ TEST(RegistryTable, TheTableIsConsistent) {
   EXPECT_EQ(defaultCount, 30);
 }
 
-// Once every subsystem is built, the registries hold 52 registrations, 30 of
-// them defaults, over 32 registries.
+// The registries hold 52 registrations, 30 of them defaults, over 32
+// registries; every row of the table is enabled.
 TEST(RegistryTable, AllRegistriesHoldTheFinalCounts) {
   for (const RegistryRow& registry : kRegistries) {
-    if (!registry.enabled)
-      GTEST_SKIP() << "not every subsystem is built yet (" << registry.base << ")";
+    EXPECT_TRUE(registry.enabled) << "registry row disabled: " << registry.base;
   }
   for (const RegistrationRow& row : kRegistrations) {
-    if (!row.enabled) GTEST_SKIP() << "not every subsystem is built yet (" << row.className << ")";
+    EXPECT_TRUE(row.enabled) << "registration row disabled: " << row.className;
   }
   const qrltest::RegistryProbes probes = registryProbes();
   std::size_t registrations = 0;

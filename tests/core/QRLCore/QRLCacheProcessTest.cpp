@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "QRLCacheTestSupport.h"
+#include "QRLProcessTestSupport.h"
 
 namespace QRL {
 namespace cachetest {
@@ -26,73 +27,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class Pipe {
- public:
-  Pipe() {
-    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
-  }
-  ~Pipe() {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  void send(char c = '!') const { (void)!write(fds_[1], &c, 1); }
-  // The next byte, or 0 when none came in time.
-  char receive(int timeoutMs = 10000) const {
-    pollfd p{fds_[0], POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return 0;
-    char c = 0;
-    return read(fds_[0], &c, 1) == 1 ? c : 0;
-  }
-
- private:
-  int fds_[2];
-};
-
-// A forked child whose body's result is its exit code; killed and reaped
-// when the object goes.
-class Child {
- public:
-  template <class Body>
-  explicit Child(Body body) : pid_(fork()) {
-    if (pid_ == 0) {
-      // A group of its own: a stopped child in the runner's group would get
-      // SIGHUP from the kernel when another process of an orphaned group exits.
-      setpgid(0, 0);
-      int code = 99;
-      try {
-        code = body();
-      } catch (...) {
-      }
-      _exit(code);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  void signal(int sig) const { kill(pid_, sig); }
-  // "exit N", "signal N" or "timeout"; never waits past the limit.
-  std::string wait(milliseconds limit = milliseconds(20000)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) break;
-      if (done == -1) return "lost";
-      if (std::chrono::steady_clock::now() > deadline) return "timeout";
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    pid_ = -1;
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    return "signal " + std::to_string(WTERMSIG(status));
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_;
-};
+using test::Child;
+using test::Pipe;
 
 // The child's side of the stop seam.
 int g_armed = 0;

@@ -28,7 +28,7 @@ TEST_F(MappedFileLock, ChildProcessWaitsForTheParentsLock) {
   QRLMemoryMappedFile parent;
   ASSERT_EQ(parent.map(path_, pageSize(), kCacheOptions, nullptr), 0);
   ASSERT_EQ(parent.lock(false), 0);
-  Signal childReady, parentUnlocked;
+  Pipe childReady, parentUnlocked;
   ASSERT_TRUE(childReady.valid() && parentUnlocked.valid());
 
   Child child([&] {
@@ -88,7 +88,7 @@ TEST_F(MappedFileLock, InheritedObjectCannotReleaseTheParentsLock) {
 TEST_F(MappedFileLock, KilledHolderLeavesTheLockFree) {
   QRLMemoryMappedFile file;
   ASSERT_EQ(file.map(path_, pageSize(), kCacheOptions, nullptr), 0);
-  Signal locked;
+  Pipe locked;
   ASSERT_TRUE(locked.valid());
   Child child([&] {
     QRLMemoryMappedFile own;
@@ -203,7 +203,7 @@ TEST_F(MappedFileLock, ChildFollowsGrowthOfAnotherProcess) {
   const std::uint64_t page = pageSize();
   QRLMemoryMappedFile parent;
   ASSERT_EQ(parent.map(path_, page, kCacheOptions, nullptr), 0);
-  Signal childMapped, parentGrew;
+  Pipe childMapped, parentGrew;
   ASSERT_TRUE(childMapped.valid() && parentGrew.valid());
 
   Child child([&] {
@@ -232,7 +232,7 @@ TEST_F(MappedFileLock, ChildFollowsGrowthOfAnotherProcess) {
 
 TEST_F(MappedFileLock, RemovalLeavesAnotherProcessesMappingReadable) {
   const std::uint64_t size = 3 * pageSize();
-  Signal childMapped, removed;
+  Pipe childMapped, removed;
   ASSERT_TRUE(childMapped.valid() && removed.valid());
   Child child([&] {
     QRLMemoryMappedFile own;
@@ -267,7 +267,7 @@ TEST_F(MappedFileLock, RemovalWaitsForAStoppedHolderOnlyAsLongAsTheBound) {
   QRLMemoryMappedFile damaged;
   ASSERT_EQ(damaged.map(path_, pageSize(), kCacheOptions, nullptr), 0);
   damaged.setLockTimeout(200);
-  Signal locked;
+  Pipe locked;
   ASSERT_TRUE(locked.valid());
   Child stopped([&] {
     // A group of its own: a stopped process in an orphaned group gets

@@ -111,6 +111,21 @@ TEST_F(CacheLogic, ValidationTable) {
   }
 }
 
+// Only a valid flag of 0 retires the file, while it is in use as at
+// opening: a flag damaged to another value leaves the file usable.
+TEST_F(CacheLogic, ValidFlagNeitherZeroNorOneKeepsTheFileInUse) {
+  CachePtr c = open(path_);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->insert(key(1), source(1)), 0);
+  patch<std::int32_t>(path_, 73, 0x101);
+  EXPECT_EQ(c->insert(key(2), source(2)), 0);
+  EXPECT_TRUE(c->isAccessible());
+  CachePtr other = open(path_);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(sameImage(other->getCopy(key(1)).get(), image(1)));
+  EXPECT_EQ(other->remove(key(2)), 0);
+}
+
 // Structural damage found when opening: -14, and the open path recovers.
 TEST_F(CacheLogic, DamagedStructureIsRefusedAndRecreated) {
   struct Row {

@@ -255,7 +255,9 @@ int QRLCacheLogic<K, V, M>::stale() {
     damaged(kDamageLine, kMarkerField);
     return -9;
   }
-  if (load<std::int32_t>(b, kValidField) != 1 || !current->file().isPathCurrent()) {
+  // Only 0 retires, as at opening: a damaged flag of another value would
+  // leave a file that every process opens and none can use.
+  if (load<std::int32_t>(b, kValidField) == 0 || !current->file().isPathCurrent()) {
     dropMapping();
     return -9;
   }

@@ -376,22 +376,31 @@ int writerMain(const RunInfo& run, int w, std::uint64_t seed, const Pipe& report
       rep.send(kIntent, 0, held->number, 0, kListRelease);
       held.reset();  // a stop point may park here
       rep.send(kDone);
+      // A release that finds the file retired drops the mapping.
+      if (!c->isAccessible()) {
+        if (!retired(-9)) break;
+        continue;
+      }
     } else if (!held && rng() % listEvery == 0) {
       std::unique_ptr<HeldList> h(new HeldList);
       rep.send(kIntent, 0, 0, 0, kListAcquire);
       h->list = c->getList();
-      rep.send(kDone);
       if (h->list) {
         h->number = ++lists;
         verified += walk(*h, rep);
+        // Done only once the soak knows what the list keeps: a kill
+        // before that leaves a list it could not account for.
         rep.send(kListTaken, 0, h->number, 0, h->bound);
+        rep.send(kDone);
         listOps = 1 + static_cast<int>(rng() % 20);
         held = std::move(h);
-      } else if (!c->isAccessible()) {
-        if (!retired(-9)) break;
-        continue;
-      } else if (!damageRun) {
-        fail(rep, "getList refused on an accessible cache");
+      } else {
+        rep.send(kDone);
+        if (!c->isAccessible()) {
+          if (!retired(-9)) break;
+          continue;
+        }
+        if (!damageRun) fail(rep, "getList refused on an accessible cache");
       }
     }
     const std::uint64_t n = w * kKeySpan + rng() % kKeysPerWriter;
@@ -577,6 +586,8 @@ int recreatorMain(const RunInfo& run, const Pipe& report, const Pipe& control) {
 struct WriterState {
   std::map<std::uint64_t, std::uint64_t> model;    // key -> version committed
   std::map<std::uint64_t, std::uint64_t> lengths;  // key -> image length committed
+  // key -> the longest image ever written (a list holds one record per key)
+  std::map<std::uint64_t, std::uint64_t> longest;
   bool pending = false;
   char pendingOp = 0;
   std::uint64_t pendingN = 0, pendingVersion = 0, pendingLength = 0;
@@ -632,6 +643,7 @@ struct Run {
   std::vector<std::unique_ptr<Proc>> procs;
   std::vector<WriterState> writers = std::vector<WriterState>(kWriters);
   std::vector<std::uint64_t> retiredAt;  // when a process reported the file retired
+  std::vector<std::string> retiredBy;    // which, and the result it had
   std::uint64_t damageAt = 0;            // when the soak began to damage the file (0: never)
   std::uint64_t damageOffset = 0;
   int victim = -1;    // the writer killed
@@ -679,6 +691,8 @@ struct Run {
           w.pendingN = m.n;
           w.pendingVersion = m.version;
           w.pendingLength = m.a >> 8;
+          if (w.pendingOp == 'i' || w.pendingOp == 'u')
+            w.longest[m.n] = std::max(w.longest[m.n], w.pendingLength);
         }
         break;
       case kDone:
@@ -700,6 +714,8 @@ struct Run {
         break;
       case kRetired:
         retiredAt.push_back(m.t);
+        retiredBy.push_back(std::string(kRoleNames[p.role]) + " " + std::to_string(p.index) + " (" +
+                            std::to_string(m.code) + ")");
         if (p.role == kWriter) {
           writers[p.index].model.clear();
           writers[p.index].lengths.clear();
@@ -743,20 +759,29 @@ struct Run {
     }
   }
 
-  // Reads every report that came, waiting up to ms for the first.
-  void pump(int ms) {
+  // Reads up to 256 reports of each child, waiting up to ms for the
+  // first; how many it read.
+  int pump(int ms) {
     std::vector<pollfd> fds;
     for (auto& p : procs) fds.push_back(pollfd{p->report->readFd(), POLLIN, 0});
     if (fds.empty()) {
       sleepMs(ms);
-      return;
+      return 0;
     }
-    if (poll(fds.data(), fds.size(), ms) <= 0) return;
+    if (poll(fds.data(), fds.size(), ms) <= 0) return 0;
+    int got = 0;
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if ((fds[i].revents & POLLIN) == 0) continue;
       Msg m;
-      for (int k = 0; k < 256 && procs[i]->report->receiveBytes(&m, sizeof m, 0); ++k)
+      for (int k = 0; k < 256 && procs[i]->report->receiveBytes(&m, sizeof m, 0); ++k, ++got)
         handle(*procs[i], m);
+    }
+    return got;
+  }
+  // Reads what the ended children left in their pipes, to the last report:
+  // the checker is forked with what the soak knows then.
+  void drain() {
+    while (pump(0) > 0) {
     }
   }
   void runFor(int ms) {
@@ -774,14 +799,16 @@ struct Run {
     return true;
   }
 
+  // The time is taken before the signal: a survivor may find the file
+  // retired before this process runs again.
   void kill(Proc& p) {
-    p.child->kill9();
-    p.killed = true;
-    ++counts.kills;
     if (p.role == kWriter) {
       writers[p.index].killed = true;
       writers[p.index].killedAt = nowNs();
     }
+    p.child->kill9();
+    p.killed = true;
+    ++counts.kills;
   }
 
   // Tells every child to stop and waits for all; a child still running
@@ -814,11 +841,7 @@ struct Run {
       }
       pump(2);
     }
-    for (int k = 0; k < 1000; ++k) {
-      const std::uint64_t before = counts.verified + retiredAt.size();
-      pump(0);
-      if (counts.verified + retiredAt.size() == before) break;
-    }
+    drain();
   }
 
   void execute();
@@ -1114,10 +1137,11 @@ int Run::verify() {
       // (a new record, the record it replaced, a copied index) and its lists.
       const WriterState& vs = self.writers[self.victim];
       if (vs.pending && vs.pendingOp == kListAcquire) {
-        // A list counted and never handed out: it keeps what the file held.
+        // A list the soak never heard of: it keeps what the file held then,
+        // one record per key at most.
         bound += snapshotBound(kWriters * kKeysPerWriter + 1);
         for (const WriterState& o : self.writers)
-          for (const auto& l : o.lengths) bound += blockBound(l.second);
+          for (const auto& l : o.longest) bound += blockBound(l.second);
       } else if (vs.pending && vs.pendingOp != kListRelease) {
         bound += blockBound(vs.pendingLength) + snapshotBound(kWriters * kKeysPerWriter + 1);
         const auto old = vs.lengths.find(vs.pendingN);
@@ -1153,11 +1177,7 @@ int Run::verify() {
       break;
     }
   }
-  for (int k = 0; k < 1000; ++k) {
-    const std::uint64_t before = counts.verified + counts.failures + (leakKnown ? 1 : 0);
-    pump(0);
-    if (counts.verified + counts.failures + (leakKnown ? 1 : 0) == before) break;
-  }
+  drain();
   if (freshAtOpen || !retiredAt.empty() || info.kind == kRecreate) ++counts.retirements;
   ++counts.runs;
   if (verbose) {
@@ -1167,6 +1187,10 @@ int Run::verify() {
         info.index, kKindNames[info.kind], victim, parkPoint, parkReached ? 1 : 0,
         victim >= 0 && writers[victim].pending ? 1 : 0, retiredAt.size(), freshAtOpen ? 1 : 0, leak,
         info.kind == kDamage ? (" damage at " + std::to_string(damageOffset)).c_str() : "");
+    const std::uint64_t killedAt = victim >= 0 ? writers[victim].killedAt : 0;
+    for (std::size_t i = 0; i < retiredAt.size(); ++i)
+      std::printf("  retired by %s at %+.3f ms from the kill\n", retiredBy[i].c_str(),
+                  (static_cast<double>(retiredAt[i]) - static_cast<double>(killedAt)) / 1e6);
   }
   return 0;
 }

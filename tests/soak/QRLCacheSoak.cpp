@@ -248,8 +248,37 @@ void childSetup(const std::string& where) {
   cache_seam::lockTimeoutMs.store(kLockTimeoutMs);
 }
 
-CachePtr openCache(const std::string& path) {
-  return Cache::createInstance(path, false, true, kMaxRecord, kMaxLists, kMaxFile);
+CachePtr openCache(const std::string& path, bool attachOnly = false) {
+  return Cache::createInstance(path, attachOnly, true, kMaxRecord, kMaxLists, kMaxFile);
+}
+
+// Whether an open (about to be made) finds the file at path sound: an open
+// that may recover retires and replaces a file that a holder left inside a
+// change or that is damaged, and the soak has to hear of that.
+struct OpenWatch {
+  explicit OpenWatch(const std::string& p) : path(p) {
+    struct stat st;
+    existed = lstat(path.c_str(), &st) == 0;
+    inode = existed ? st.st_ino : 0;
+    // Changes nothing in a file it refuses.
+    sound = !existed || openCache(path, true).get() != nullptr;
+  }
+  // After the open: the file there before was retired by it or meanwhile.
+  bool retired() const {
+    struct stat st;
+    return existed && (!sound || lstat(path.c_str(), &st) != 0 || st.st_ino != inode);
+  }
+  std::string path;
+  bool existed = false, sound = true;
+  ino_t inode = 0;
+};
+
+// An open by a child that reports a retirement it caused or found.
+CachePtr openReporting(const std::string& path, const Reporter& rep) {
+  const OpenWatch watch(path);
+  CachePtr c = openCache(path);
+  if (c && watch.retired()) rep.send(kRetired, -14);
+  return c;
 }
 
 // The stop seam of a writer: at the armed occurrence of the armed point it
@@ -331,7 +360,7 @@ bool reopen(CachePtr& c, const RunInfo& run, const Pipe& control, const Reporter
       quit = true;
       return false;
     }
-    c = openCache(run.path);
+    c = openReporting(run.path, rep);
     if (c) {
       rep.send(kReopened);
       return true;
@@ -356,7 +385,7 @@ int writerMain(const RunInfo& run, int w, std::uint64_t seed, const Pipe& report
   // Lists are taken often by the writer parked in a list release.
   const std::uint64_t listEvery = parkPoint == cache_seam::kInSnapshotRelease ? 3 : 16;
   bool quit = false;
-  CachePtr c = openCache(run.path);
+  CachePtr c = openReporting(run.path, rep);
   if (!c && !reopen(c, run, control, rep, quit)) return 0;
   std::map<std::uint64_t, std::uint64_t> model;  // key -> version committed
   std::uint64_t version = 0, lists = 0, verified = 0;
@@ -444,6 +473,8 @@ int writerMain(const RunInfo& run, int w, std::uint64_t seed, const Pipe& report
   if (held) rep.send(kIntent, 0, held->number, 0, kListRelease);
   held.reset();
   rep.send(kDone);
+  // A retirement found by the last call, the release included.
+  if (c && !c->isAccessible()) rep.send(kRetired, -9);
   rep.send(kVerified, 0, 0, 0, verified);
   return 0;
 }
@@ -456,7 +487,7 @@ int readerMain(const RunInfo& run, int r, std::uint64_t seed, const Pipe& report
   std::mt19937_64 rng(seed);
   const bool damageRun = run.kind == kDamage;
   bool quit = false;
-  CachePtr c = openCache(run.path);
+  CachePtr c = openReporting(run.path, rep);
   if (!c && !reopen(c, run, control, rep, quit)) return 0;
   std::deque<HeldList> held;
   std::uint64_t verified = 0, numbers = 0;
@@ -511,6 +542,8 @@ int readerMain(const RunInfo& run, int r, std::uint64_t seed, const Pipe& report
     }
   }
   held.clear();
+  // A retirement found by the last call, the releases included.
+  if (c && !c->isAccessible()) rep.send(kRetired, -9);
   rep.send(kVerified, 0, 0, 0, verified);
   return 0;
 }
@@ -992,10 +1025,8 @@ int Run::verify() {
     Reporter rep{&report};
     const std::string& path = self.info.path;
     const bool damageRun = self.info.kind == kDamage;
-    struct stat st;
-    const bool existed = lstat(path.c_str(), &st) == 0;
-    const ino_t before = existed ? st.st_ino : 0;
     const std::vector<unsigned char> bytesBefore = cachetest::readFile(path);
+    const OpenWatch watch(path);
     CachePtr c = openCache(path);
     if (!c) {
       // Another layout is left to its owner, byte for byte.
@@ -1007,7 +1038,9 @@ int Run::verify() {
       }
       return 0;
     }
-    const bool fresh = !existed || lstat(path.c_str(), &st) != 0 || st.st_ino != before;
+    const bool fresh = !watch.existed || watch.retired();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) st.st_size = 0;
     if (fresh) rep.send(kFreshAtOpen);
     if (st.st_size > static_cast<off_t>(kMaxFile))
       fail(rep, "the file grew to %lld bytes", static_cast<long long>(st.st_size));

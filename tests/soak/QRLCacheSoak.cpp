@@ -217,8 +217,13 @@ struct Reporter {
   }
 };
 
+// Failures printed per process and per run; the rest are only counted, so
+// that a broken cache does not bury the first ones.
+constexpr int kPrintedFailures = 20;
+
 // Where a child prints what it found wrong.
 std::string g_where;
+int g_printed = 0;
 void fail(const Reporter& rep, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void fail(const Reporter& rep, const char* fmt, ...) {
   char text[512];
@@ -226,7 +231,8 @@ void fail(const Reporter& rep, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
-  std::fprintf(stderr, "FAILURE %s: %s\n", g_where.c_str(), text);
+  if (g_printed++ < kPrintedFailures)
+    std::fprintf(stderr, "FAILURE %s: %s\n", g_where.c_str(), text);
   rep.send(kFailure);
 }
 
@@ -244,6 +250,7 @@ struct RunInfo {
 void childSetup(const std::string& where) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   g_where = where;
+  g_printed = 0;
   setLogSink([](const LogRecord&) {});
   cache_seam::lockTimeoutMs.store(kLockTimeoutMs);
 }
@@ -685,7 +692,7 @@ struct Run {
   std::uint64_t holderBound = 0;  // bytes the dead holders' lists keep
   bool freshAtOpen = false;
   std::uint64_t leak = 0;
-  bool leakKnown = false;
+  int printed = 0;  // failures printed in this run
 
   Run(RunInfo i, std::mt19937_64& r, bool v, Counts& c)
       : info(std::move(i)), rng(r), verbose(v), counts(c) {}
@@ -696,7 +703,8 @@ struct Run {
     va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    std::fprintf(stderr, "FAILURE %s run %d: %s\n", kKindNames[info.kind], info.index, text);
+    if (printed++ < kPrintedFailures)
+      std::fprintf(stderr, "FAILURE %s run %d: %s\n", kKindNames[info.kind], info.index, text);
     ++counts.failures;
   }
 
@@ -782,7 +790,6 @@ struct Run {
         break;
       case kLeak:
         leak = m.a;
-        leakKnown = true;
         break;
       case kFreshAtOpen:
         freshAtOpen = true;

@@ -112,4 +112,7 @@ int QRLSampleConf::Writer::operator()(QRLMessageIterator& it, const QRLSampleCon
   return 0;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLSampleMBase::~QRLSampleMBase() = default;
+
 }  // namespace QRL

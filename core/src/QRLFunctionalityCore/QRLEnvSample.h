@@ -1,9 +1,10 @@
 #pragma once
 // Samples: version keys compared without regard to case, lists of file
 // names, sample environments and sample configurations. Plain values; no
-// locks, no log lines.
+// locks, no log lines. The sample service QRLSampleMBase comes last.
 
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLMessage/QRLMessageIterator.h>
@@ -112,6 +113,40 @@ struct QRLFC_EXPORT QRLSampleConf {
     static constexpr int getTypeID() noexcept { return 135; }
     int operator()(QRLMessageIterator& it, const QRLSampleConf& sample) const;
   };
+};
+
+// The sample service: the sample environments and the sample configurations
+// new environments are made from. Implemented by the agent's sample module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Samples and sample configurations
+// are named by their id.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLSampleMBase : public QRLFunctional {
+ public:
+  QRLSampleMBase() = default;
+  QRLSampleMBase(const QRLSampleMBase&) = default;
+  QRLSampleMBase& operator=(const QRLSampleMBase&) = default;
+  virtual ~QRLSampleMBase();
+
+  // Every stored sample.
+  virtual int getSamples(std::vector<QRLEnvSample>& samples) = 0;
+  // The sample with that id.
+  virtual int getSample(const QRLGUID& id, QRLEnvSample& sample) = 0;
+  // Stores a new sample of sample's configuration; on 0 sample.id names it.
+  virtual int addSample(QRLEnvSample& sample) = 0;
+  // Drops the sample with that id and its files.
+  virtual int removeSample(const QRLGUID& id) = 0;
+  // The names of the files the sample with that id consists of.
+  virtual int getSampleFiles(const QRLGUID& id, QRLFileListType& files) = 0;
+  // Every stored sample configuration.
+  virtual int getSampleConfs(std::vector<QRLSampleConf>& confs) = 0;
+  // The sample configuration with that id.
+  virtual int getSampleConf(const QRLGUID& id, QRLSampleConf& conf) = 0;
+  // Replaces the one with conf's id; an invalid id adds it (on 0 conf.id names it).
+  virtual int setSampleConf(QRLSampleConf& conf) = 0;
+  // Drops the sample configuration with that id.
+  virtual int removeSampleConf(const QRLGUID& id) = 0;
 };
 
 }  // namespace QRL

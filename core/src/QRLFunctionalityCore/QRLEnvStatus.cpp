@@ -125,4 +125,10 @@ int QRLNativeConfig::Writer::operator()(QRLMessageIterator&, const QRLNativeConf
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// QRLEnvMBase
+
+// Out of line: the virtual table and type information live in this library.
+QRLEnvMBase::~QRLEnvMBase() = default;
+
 }  // namespace QRL

@@ -2,19 +2,31 @@
 // Small records of the environment model: the state of an environment, the
 // filter of an environment listing, the settings of a virtualization
 // technology, and the empty roots that other modules derive records from.
+// The environment-management service QRLEnvMBase comes last.
 
+#include <QRLFunctionalityCore/QRLEIDList.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
+#include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
 
 namespace QRL {
+
+// The environment and its configurations include this header (through the
+// record image), so the service below names them by declaration only;
+// implementations include QRLEnv.h.
+class QRLEnv;
+class QRLEnvConfig;
+class QRLVEnvConfig;
 
 // The state of an environment (element 1421): 1 absent, 3 down, 4 mounted,
 // 5 suspended, 6 running, 7 repairing (2 is named by no predicate); and a
@@ -179,5 +191,68 @@ struct QRLFC_EXPORT QRLNativeConfig {
 };
 
 QRL_DECLARE_DERIVED_REGISTRY(QRLNativeConfig);
+
+// The environment-management service: the environments of the host, their
+// life cycle, configurations and states, and the shared environment cache's
+// list of them. Implemented by the agent's environment module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Environments are named by their id;
+// a parent given as the null id stands for the agent's own environment.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLEnvMBase : public QRLFunctional {
+ public:
+  QRLEnvMBase() = default;
+  QRLEnvMBase(const QRLEnvMBase&) = default;
+  QRLEnvMBase& operator=(const QRLEnvMBase&) = default;
+  virtual ~QRLEnvMBase();
+
+  // The ids of parent's child environments that pass the listing filter.
+  virtual int getEnvList(const QRLEID& parent, const QRLEnvMListOptions& options,
+                         QRLEIDList& eids) = 0;
+  // The environment, made as the class of its type.
+  virtual int getEnv(const QRLEID& eid, boost::shared_ptr<QRLEnv>& env) = 0;
+  // A new child of parent with env's configurations; on 0 eid names it.
+  virtual int createEnv(const QRLEID& parent, const QRLEnv& env, QRLEID& eid) = 0;
+  // Applies env's configurations to the environment env's id names.
+  virtual int updateEnv(const QRLEnv& env) = 0;
+  // Destroys the environment with its configurations.
+  virtual int removeEnv(const QRLEID& eid) = 0;
+  // Brings the environment to running.
+  virtual int startEnv(const QRLEID& eid) = 0;
+  // Brings the environment down.
+  virtual int stopEnv(const QRLEID& eid) = 0;
+  // Stops the environment and starts it again.
+  virtual int restartEnv(const QRLEID& eid) = 0;
+  // Freezes a running environment (suspended).
+  virtual int suspendEnv(const QRLEID& eid) = 0;
+  // Lets a suspended environment run on.
+  virtual int resumeEnv(const QRLEID& eid) = 0;
+  // The element groups of the mask (QRLEnvConfig's FILTER_ bits; 0: all).
+  virtual int getEnvConfig(const QRLEID& eid, int filter, QRLEnvConfig& config) = 0;
+  // Stores the elements config holds; the others keep their values.
+  virtual int setEnvConfig(const QRLEID& eid, const QRLEnvConfig& config) = 0;
+  // The configuration of the environment's virtual environment.
+  virtual int getVEnvConfig(const QRLEID& eid, QRLVEnvConfig& config) = 0;
+  // Stores the elements config holds in the virtual configuration.
+  virtual int setVEnvConfig(const QRLEID& eid, const QRLVEnvConfig& config) = 0;
+  // The environment's current state and secondary code.
+  virtual int getEnvStatus(const QRLEID& eid, QRLEnvStatus& status) = 0;
+  // How many of parent's child environments are in each status.
+  virtual int getEnvStatistics(const QRLEID& parent,
+                               std::map<QRLEnvStatus, std::uint32_t>& counts) = 0;
+  // Puts parent's child environments, read anew, into the shared cache.
+  virtual int refreshEnvCache(const QRLEID& parent) = 0;
+  // Makes a down environment's file system available (mounted).
+  virtual int mountEnv(const QRLEID& eid) = 0;
+  // Takes a mounted, not running environment back down.
+  virtual int umountEnv(const QRLEID& eid) = 0;
+  // Puts the environment into repair (repairing).
+  virtual int repairEnv(const QRLEID& eid) = 0;
+  // The environment's virtualization technology, as its registered class.
+  virtual int getVtInfo(const QRLEID& eid, boost::shared_ptr<QRLVtInfo>& info) = 0;
+  // The configuration in its technology's own form, as its registered class.
+  virtual int getNativeConfig(const QRLEID& eid, boost::shared_ptr<QRLNativeConfig>& config) = 0;
+};
 
 }  // namespace QRL

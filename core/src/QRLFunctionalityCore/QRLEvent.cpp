@@ -9,8 +9,7 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemSource = 1803;    // where the event comes from
-constexpr int kElemCategory = 1264;  // the event's category
+constexpr int kElemSource = 1803;  // where the event comes from
 constexpr int kElemPayload = QRLEventData::eventTag;
 
 }  // namespace

@@ -91,4 +91,7 @@ int QRLMailerConfig::Writer::operator()(QRLMessageIterator& it,
   return result;
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLMailerBase::~QRLMailerBase() = default;
+
 }  // namespace QRL

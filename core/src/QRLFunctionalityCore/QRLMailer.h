@@ -1,16 +1,18 @@
 #pragma once
 // Mail notification records: named templates, mailer accounts and the
 // mailer settings with their partial update. Plain values; copy them freely.
-// No locks, no log lines.
+// No locks, no log lines. The mailer service QRLMailerBase comes last.
 //
 // An account's value may hold a password: it travels in the message as it
 // is, but is never logged nor put into a text or an exception message.
 
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <string>
+#include <vector>
 
 namespace QRL {
 
@@ -77,6 +79,40 @@ class QRLFC_EXPORT QRLMailerConfig {
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     int operator()(QRLMessageIterator& it, const QRLMailerConfig& config) const;
   };
+};
+
+// The mailer service: the mail templates, the accounts and the settings of
+// the agent's mail notifications. Implemented by the agent's mailer module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. Templates and accounts are named by
+// their name. Account values may be secrets: implementations never log them.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLMailerBase : public QRLFunctional {
+ public:
+  QRLMailerBase() = default;
+  QRLMailerBase(const QRLMailerBase&) = default;
+  QRLMailerBase& operator=(const QRLMailerBase&) = default;
+  virtual ~QRLMailerBase();
+
+  // Every stored template.
+  virtual int getTemplates(std::vector<QRLMailTemplate>& templates) = 0;
+  // The template of that name.
+  virtual int getTemplate(const std::string& name, QRLMailTemplate& tmpl) = 0;
+  // Stores the template, replacing one of the same name.
+  virtual int setTemplate(const QRLMailTemplate& tmpl) = 0;
+  // Drops the template of that name.
+  virtual int removeTemplate(const std::string& name) = 0;
+  // Every stored account.
+  virtual int getAccounts(std::vector<QRLMailerAccount>& accounts) = 0;
+  // Stores the account, replacing one of the same name.
+  virtual int setAccount(const QRLMailerAccount& account) = 0;
+  // Drops the account of that name.
+  virtual int removeAccount(const std::string& name) = 0;
+  // The mailer settings.
+  virtual int getConfig(QRLMailerConfig& config) = 0;
+  // Merges config into the settings (QRLMailerConfig::merge: unset accounts stay).
+  virtual int setConfig(const QRLMailerConfig& config) = 0;
 };
 
 }  // namespace QRL

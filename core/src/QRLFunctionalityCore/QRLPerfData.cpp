@@ -18,9 +18,6 @@ constexpr char kModule[] = "QRLFunctionalityCore";
 constexpr int kElemStart = 1063;     // start of a time span, with its zone
 constexpr int kElemEnd = 1064;       // end of a time span, with its zone
 constexpr int kElemInterval = 1086;  // the time span monitor data cover
-constexpr int kElemClass = 1094;     // a performance class: item of monitor data or a class list
-constexpr int kElemInstance = 1905;  // an instance of a performance class
-constexpr int kElemCounter = 1906;   // a counter of an instance
 constexpr int kElemStat1060 = 1060;  // a counter statistic
 constexpr int kElemStat1061 = 1061;  // a counter statistic
 constexpr int kElemStat1062 = 1062;  // a counter statistic
@@ -80,9 +77,9 @@ struct LevelWriter : QRLWriterBase {
   }
 };
 
-typedef LevelWriter<kElemCounter, NamedItemWriter<StatItemWriter> > CounterLevelWriter;
-typedef LevelWriter<kElemInstance, NamedItemWriter<CounterLevelWriter> > InstanceLevelWriter;
-typedef LevelWriter<kElemClass, NamedItemWriter<InstanceLevelWriter> > ClassLevelWriter;
+typedef LevelWriter<kElemCounter1906, NamedItemWriter<StatItemWriter> > CounterLevelWriter;
+typedef LevelWriter<kElemInstance1905, NamedItemWriter<CounterLevelWriter> > InstanceLevelWriter;
+typedef LevelWriter<kElemClass1094, NamedItemWriter<InstanceLevelWriter> > ClassLevelWriter;
 
 // ---------------------------------------------------------------------------
 // Class list readers and writers, built from the list templates.
@@ -95,25 +92,25 @@ typedef QRLReaderListT<int,
     ClassNamesReader;
 
 ClassNamesReader classNamesReader() {
-  const CounterNamesReader counters(kElemCounter, false);
+  const CounterNamesReader counters(kElemCounter1906, false);
   const InstanceNamesReader instances(
       QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, CounterNamesReader>(
           QRLReaderIDT<int, StringReader>(StringReader(), kElemName, false), counters),
-      kElemInstance, false);
+      kElemInstance1905, false);
   return ClassNamesReader(
       QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, InstanceNamesReader>(
           QRLReaderIDT<int, StringReader>(StringReader(), kElemName, true), instances),
-      kElemClass, true);
+      kElemClass1094, true);
 }
 
 struct CounterNamesWriter : QRLWriterBase {
   int operator()(QRLMessageIterator& it, const std::set<std::string>& names) const {
-    return makeListWriter(StringWriter(), kElemCounter)(it, names);
+    return makeListWriter(StringWriter(), kElemCounter1906)(it, names);
   }
 };
 
-typedef LevelWriter<kElemInstance, NamedItemWriter<CounterNamesWriter> > InstanceNamesWriter;
-typedef LevelWriter<kElemClass, NamedItemWriter<InstanceNamesWriter> > ClassNamesWriter;
+typedef LevelWriter<kElemInstance1905, NamedItemWriter<CounterNamesWriter> > InstanceNamesWriter;
+typedef LevelWriter<kElemClass1094, NamedItemWriter<InstanceNamesWriter> > ClassNamesWriter;
 
 }  // namespace
 
@@ -272,17 +269,17 @@ int QRLMonitorData::Reader::operator()(const QRLMessageIterator& it, QRLMonitorD
   int r = 0;
   r |= it.getObject(data.eid, kElemEnvId);
   r |= it.getObject(data.interval, QRLTimeInterval::Reader(), kElemInterval);
-  if (it.firstChild(kElemClass) != 0) return r != 0 ? -1 : 0;
+  if (it.firstChild(kElemClass1094) != 0) return r != 0 ? -1 : 0;
   do {
     std::string className;
     r |= it.getValue(className, kElemName);
     if (r != 0) className.clear();
-    if (it.firstChild(kElemInstance) == 0) {
+    if (it.firstChild(kElemInstance1905) == 0) {
       do {
         std::string instanceName;
         r |= it.getValue(instanceName, kElemName);
         if (r != 0) instanceName.clear();
-        if (it.firstChild(kElemCounter) == 0) {
+        if (it.firstChild(kElemCounter1906) == 0) {
           // The instance's counters, found once its first counter is read
           // (an instance without counters adds nothing).
           QRLPerfCounterMap* counters = nullptr;
@@ -302,13 +299,13 @@ int QRLMonitorData::Reader::operator()(const QRLMessageIterator& it, QRLMonitorD
             QRLPerfStat& stat =
                 counters->try_emplace(counters->end(), std::move(counterName))->second;
             r |= it.getObject(stat, QRLPerfStat::Reader(mode), kElemValue);
-          } while (r == 0 && it.nextSibling(kElemCounter) == 0);
+          } while (r == 0 && it.nextSibling(kElemCounter1906) == 0);
           it.seekUp();
         }
-      } while (r == 0 && it.nextSibling(kElemInstance) == 0);
+      } while (r == 0 && it.nextSibling(kElemInstance1905) == 0);
       it.seekUp();
     }
-  } while (r == 0 && it.nextSibling(kElemClass) == 0);
+  } while (r == 0 && it.nextSibling(kElemClass1094) == 0);
   it.seekUp();
   return r != 0 ? -1 : 0;
 }

@@ -132,4 +132,7 @@ int QRLPerfMonHistoricalValueTableWriter::operator()(
   return writeTable(it, table);
 }
 
+// Out of line: the virtual table and type information live in this library.
+QRLPerfMonBase::~QRLPerfMonBase() = default;
+
 }  // namespace QRL

@@ -1,10 +1,14 @@
 #pragma once
 // The performance monitor's compact values: one 128-byte block per
 // environment, carried Base64-encoded in one element, and tables of blocks
-// by environment id.
+// by environment id. The performance-monitor service QRLPerfMonBase comes
+// last.
 
+#include <QRLFunctionalityCore/QRLEIDList.h>
+#include <QRLFunctionalityCore/QRLFunctional.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
+#include <QRLFunctionalityCore/QRLPerfData.h>
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <limits>
@@ -103,6 +107,31 @@ struct QRLFC_EXPORT QRLPerfMonHistoricalValueTableReader {
 };
 struct QRLFC_EXPORT QRLPerfMonHistoricalValueTableWriter : QRLWriterBase {
   int operator()(QRLMessageIterator& it, const QRLPerfMonHistoricalValueTable& table) const;
+};
+
+// The performance-monitor service: which counters an environment has, their
+// statistics over a span, and the compact value blocks. Implemented by the
+// agent's performance-monitor module.
+// Every operation returns 0 on success and non-zero on failure; output
+// arguments hold a result only after 0. An empty id list or class list
+// stands for all.
+// Thread safety is the implementation's to decide and document; this
+// interface promises callers none of its own.
+class QRLFC_EXPORT QRLPerfMonBase : public QRLFunctional {
+ public:
+  QRLPerfMonBase() = default;
+  QRLPerfMonBase(const QRLPerfMonBase&) = default;
+  QRLPerfMonBase& operator=(const QRLPerfMonBase&) = default;
+  virtual ~QRLPerfMonBase();
+
+  // The classes, instances and counters monitored in the environment.
+  virtual int getClassList(const QRLEID& eid, QRLPerfClassList& classes) = 0;
+  // The statistics of the listed counters of the environment over the span.
+  virtual int getMonitorData(const QRLEID& eid, const QRLPerfClassList& counters,
+                             const QRLTimeInterval& interval, QRLMonitorData& data) = 0;
+  // The current and the past value block of each listed environment.
+  virtual int getValueTables(const QRLEIDList& eids, QRLPerfMonActualValueTable& actual,
+                             QRLPerfMonHistoricalValueTable& historical) = 0;
 };
 
 }  // namespace QRL

@@ -9,14 +9,11 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemClass = 1094;     // counter class; the failed subsystem
-constexpr int kElemInstance = 1905;  // counter instance
-constexpr int kElemResource = 1906;  // counter id
-constexpr int kElemCurrent = 1065;   // current value
-constexpr int kElemSoft = 1066;      // soft limit
-constexpr int kElemHard = 1067;      // hard limit
-constexpr int kElemCode = 1405;      // failure code
-constexpr int kElemReason = 1496;    // failure reason
+constexpr int kElemCurrent = 1065;  // current value
+constexpr int kElemSoft = 1066;     // soft limit
+constexpr int kElemHard = 1067;     // hard limit
+constexpr int kElemCode = 1405;     // failure code
+constexpr int kElemReason = 1496;   // failure reason
 
 // The vocabulary's "value_type" of the counter: 1 integer, 0 double, -1 not said.
 int vocValueType(const boost::shared_ptr<QRLVocMap>& map, const std::string& resourceId) {
@@ -147,10 +144,10 @@ int QRLResourceAlertData::Reader::operator()(const QRLMessageIterator& it,
                                              QRLResourceAlertData& a) const {
   int r = QRLAlertData::Reader()(it, a);
   if (r != 0) return r;
-  if ((r = it.getValue(a.className, kElemClass)) != 0) return r;
+  if ((r = it.getValue(a.className, kElemClass1094)) != 0) return r;
   std::string text;
-  if (it.getValue(text, kElemInstance) == 0) a.instance = text;
-  if ((r = it.getValue(a.resourceId, kElemResource)) != 0) return r;
+  if (it.getValue(text, kElemInstance1905) == 0) a.instance = text;
+  if ((r = it.getValue(a.resourceId, kElemCounter1906)) != 0) return r;
 
   const int vocType = vocValueType(map, a.resourceId);
   a.isInteger = vocType != 0;
@@ -195,9 +192,9 @@ int QRLResourceAlertData::Writer::operator()(QRLMessageIterator& it,
                                              const QRLResourceAlertData& a) const {
   int r = QRLAlertData::Writer()(it, a);
   if (r != 0) return r;
-  if ((r = it.putValue(a.className, kElemClass)) != 0) return r;
-  if (a.instance.isSet() && (r = it.putValue(a.instance.get(), kElemInstance)) != 0) return r;
-  if ((r = it.putValue(a.resourceId, kElemResource)) != 0) return r;
+  if ((r = it.putValue(a.className, kElemClass1094)) != 0) return r;
+  if (a.instance.isSet() && (r = it.putValue(a.instance.get(), kElemInstance1905)) != 0) return r;
+  if ((r = it.putValue(a.resourceId, kElemCounter1906)) != 0) return r;
 
   const int vocType = vocValueType(map, a.resourceId);
   const bool asInteger = vocType < 0 ? a.isInteger : vocType != 0;
@@ -260,7 +257,7 @@ int QRLServerGroupAlertData::Reader::operator()(const QRLMessageIterator& it,
   if (r != 0) return r;
   it.getValue(a.code, kElemCode);
   it.getValue(a.reason, kElemReason);
-  it.getValue(a.subsystem, kElemClass);
+  it.getValue(a.subsystem, kElemClass1094);
   return 0;
 }
 
@@ -271,7 +268,7 @@ int QRLServerGroupAlertData::Writer::operator()(QRLMessageIterator& it,
   // Our message writes fail only on a broken cursor.
   it.putValue(a.code, kElemCode);
   it.putValue(a.reason, kElemReason);
-  it.putValue(a.subsystem, kElemClass);
+  it.putValue(a.subsystem, kElemClass1094);
   return 0;
 }
 

@@ -15,7 +15,6 @@ namespace {
 // Element ids.
 constexpr int kStartTime = 1063;
 constexpr int kEndTime = 1064;
-constexpr int kCategory = 1264;
 constexpr int kDisabled = 1705;
 constexpr int kWeekdayItem = 1995;
 constexpr int kTime = 2001;
@@ -523,7 +522,7 @@ int QRLScheduleTask::Reader::operator()(const QRLMessageIterator& it, QRLSchedul
   it.getObject(t.id, kElemId);
   it.getValueBase64(t.data, kData);
   it.getValueBase64(t.description, kElemDescription);
-  it.getValue(t.category, kCategory);
+  it.getValue(t.category, kElemCategory);
   // No default kind: an item stamped with no kind's type fails.
   const QRLReaderDerivedList<int, QRLSchedulerTrigger> triggerList(kTriggerItem, true, false);
   if (it.getObject(t.triggers, triggerList, kTriggers) != 0) return -1;
@@ -536,7 +535,7 @@ int QRLScheduleTask::Writer::operator()(QRLMessageIterator& it, const QRLSchedul
   if (t.id.isValid() && it.putObject(t.id, kElemId) != 0) return -1;
   if (!t.data.empty()) it.putValueBase64(t.data, kData);
   if (!t.description.empty()) it.putValueBase64(t.description, kElemDescription);
-  if (!t.category.empty()) it.putValue(t.category, kCategory);
+  if (!t.category.empty()) it.putValue(t.category, kElemCategory);
   if (!t.triggers.empty()) {
     // Stops at a null entry or a failing item, writing no later one.
     const QRLWriterDerivedList<int, QRLSchedulerTrigger> triggerList(kTriggerItem);

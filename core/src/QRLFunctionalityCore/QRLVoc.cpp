@@ -17,7 +17,6 @@ namespace QRL {
 
 namespace {
 
-const int kElemCategory = 1264;    // a vocabulary category, or the name of one an item belongs to
 const int kElemVocabulary = 1871;  // one vocabulary of a map message
 const int kNsAgent = 292;          // namespace the writer stamps on copied items
 

@@ -34,38 +34,15 @@
 #include <utility>
 #include <vector>
 
+#include "QRLInterfaceTestSupport.h"
+
 namespace {
 
 using namespace QRL;
-
-// Stands for any argument: a value of whatever type the parameter takes,
-// one per type, which no implementation here touches.
-struct AnyArgument {
-  template <class T>
-  operator T&() const {
-    static T value{};
-    return value;
-  }
-};
-const AnyArgument any;
-
-// What a test implementation was asked, in order.
-class Calls {
- public:
-  explicit Calls(int tag = 0) : m_tag(tag) {}
-  int tag() const { return m_tag; }
-  const std::vector<int>& made() const { return m_made; }
-
- protected:
-  int hit(int slot) {
-    m_made.push_back(slot);
-    return slot;
-  }
-
- private:
-  int m_tag;
-  std::vector<int> m_made;
-};
+using qrltest::any;
+using qrltest::Calls;
+using qrltest::InterfaceRow;
+using qrltest::row;
 
 class Computer : public QRLComputerMBase, public Calls {
  public:
@@ -419,65 +396,6 @@ class ManagementNode : public QRLManagementNodeBase, public Calls {
   int unregisterHost(const QRLEID&) override { return hit(3); }
 };
 
-// One interface: its shape, and the checks that need an implementation.
-struct InterfaceRow {
-  const char* name;
-  std::size_t stated;
-  bool abstract;
-  bool polymorphic;
-  bool noData;  // the object is its virtual table pointer only
-  bool publicVirtualDestructor;
-  bool copyable;  // public copy constructor and assignment
-  // Every operation through the interface: what each answered, and what
-  // the implementation was asked.
-  std::function<std::pair<std::vector<int>, std::vector<int> >()> callAll;
-  std::size_t listed;  // operations in the row's list
-  // Assigns one implementation to another through the interface; true when
-  // both keep their own state and calls still reach only the one called.
-  std::function<bool()> assignmentKeepsBoth;
-  // Deletes an implementation through the interface (the sanitizer build
-  // would report a partial delete).
-  std::function<void()> deleteThroughInterface;
-};
-
-template <class I, class Impl>
-InterfaceRow row(const char* name, std::size_t stated,
-                 const std::vector<std::function<int(I&)> >& operations) {
-  InterfaceRow r;
-  r.name = name;
-  r.stated = stated;
-  r.abstract = std::is_abstract<I>::value;
-  r.polymorphic = std::is_polymorphic<I>::value && std::is_base_of<QRLFunctional, I>::value;
-  r.noData = sizeof(I) == sizeof(void*);
-  r.publicVirtualDestructor =
-      std::has_virtual_destructor<I>::value && std::is_destructible<I>::value;
-  r.copyable = std::is_copy_assignable<I>::value && std::is_copy_constructible<Impl>::value;
-  r.listed = operations.size();
-  r.callAll = [operations] {
-    Impl impl;
-    I& service = impl;
-    std::vector<int> answers;
-    for (const auto& operation : operations) answers.push_back(operation(service));
-    return std::make_pair(answers, impl.made());
-  };
-  r.assignmentKeepsBoth = [operations] {
-    Impl a(1);
-    Impl b(2);
-    I& ra = a;
-    I& rb = b;
-    I& assigned = (ra = rb);
-    static_cast<QRLFunctional&>(a) = static_cast<QRLFunctional&>(b);
-    operations.front()(ra);
-    return &assigned == &ra && a.tag() == 1 && b.tag() == 2 && a.made() == std::vector<int>{1} &&
-           b.made().empty();
-  };
-  r.deleteThroughInterface = [] {
-    I* owned = new Impl();
-    delete owned;
-  };
-  return r;
-}
-
 std::vector<InterfaceRow> interfaceTable() {
   std::vector<InterfaceRow> rows;
   {
@@ -766,34 +684,15 @@ std::vector<InterfaceRow> interfaceTable() {
 TEST(AreaInterfaces, EachIsAnAbstractInterfaceWithoutData) {
   const std::vector<InterfaceRow> rows = interfaceTable();
   EXPECT_EQ(rows.size(), 22u);
-  for (const InterfaceRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_TRUE(r.abstract);
-    EXPECT_TRUE(r.polymorphic);
-    EXPECT_TRUE(r.noData);
-    EXPECT_TRUE(r.publicVirtualDestructor);
-    EXPECT_TRUE(r.copyable);
-    r.deleteThroughInterface();
-  }
+  for (const InterfaceRow& r : rows) qrltest::expectInterfaceShape(r);
 }
 
 TEST(AreaInterfaces, EachHasItsStatedOperationsInOrder) {
-  for (const InterfaceRow& r : interfaceTable()) {
-    SCOPED_TRACE(r.name);
-    ASSERT_EQ(r.listed, r.stated);
-    std::vector<int> slots;
-    for (std::size_t i = 1; i <= r.stated; ++i) slots.push_back(static_cast<int>(i));
-    const auto calls = r.callAll();
-    EXPECT_EQ(calls.first, slots) << "answers through the interface";
-    EXPECT_EQ(calls.second, slots) << "calls that reached the implementation";
-  }
+  for (const InterfaceRow& r : interfaceTable()) qrltest::expectOperationsInOrder(r);
 }
 
 TEST(AreaInterfaces, AssignmentThroughAnInterfaceChangesNeitherObject) {
-  for (const InterfaceRow& r : interfaceTable()) {
-    SCOPED_TRACE(r.name);
-    EXPECT_TRUE(r.assignmentKeepsBoth());
-  }
+  for (const InterfaceRow& r : interfaceTable()) qrltest::expectAssignmentKeepsBoth(r);
 }
 
 // The one operation of the policy base keeps its place in both derived

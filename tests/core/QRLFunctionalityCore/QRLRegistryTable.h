@@ -296,6 +296,32 @@ std::vector<std::string> registryTableProblems(const RegistryRow (&registries)[R
   return problems;
 }
 
+struct RegistryCounts {
+  int registries = 0;  // probed
+  std::size_t registrations = 0;
+  int defaults = 0;
+  std::vector<std::string> unprobed;
+};
+
+// What the registries of the given bases hold, counted.
+template <std::size_t R>
+RegistryCounts registryCounts(const RegistryRow (&registries)[R], const RegistryProbes& probes) {
+  RegistryCounts counts;
+  for (const RegistryRow& registry : registries) {
+    const auto probe = probes.find(registry.base);
+    if (probe == probes.end()) {
+      counts.unprobed.push_back(registry.base);
+      continue;
+    }
+    ++counts.registries;
+    const RegistrySnapshot snapshot = probe->second();
+    counts.registrations += snapshot.entries.size();
+    for (const RegistryEntry& entry : snapshot.entries)
+      counts.defaults += std::get<2>(entry) ? 1 : 0;
+  }
+  return counts;
+}
+
 // The library's registries against the library's rows.
 inline std::vector<std::string> libraryRegistryProblems() {
   return registryTableProblems(kRegistries, kRegistrations, libraryRegistryProbes());

@@ -113,22 +113,11 @@ TEST(RegistryTable, AllRegistriesHoldTheFinalCounts) {
   for (const RegistrationRow& row : kRegistrations) {
     EXPECT_TRUE(row.enabled) << "registration row disabled: " << row.className;
   }
-  const qrltest::RegistryProbes probes = registryProbes();
-  std::size_t registrations = 0;
-  int defaults = 0;
-  int probed = 0;
-  for (const RegistryRow& registry : kRegistries) {
-    const auto probe = probes.find(registry.base);
-    ASSERT_NE(probe, probes.end()) << registry.base;
-    ++probed;
-    const qrltest::RegistrySnapshot snapshot = probe->second();
-    registrations += snapshot.entries.size();
-    for (const qrltest::RegistryEntry& entry : snapshot.entries)
-      defaults += std::get<2>(entry) ? 1 : 0;
-  }
-  EXPECT_EQ(probed, 32);
-  EXPECT_EQ(registrations, 52u);
-  EXPECT_EQ(defaults, 30);
+  const qrltest::RegistryCounts counts = qrltest::registryCounts(kRegistries, registryProbes());
+  for (const std::string& base : counts.unprobed) ADD_FAILURE() << "no probe: " << base;
+  EXPECT_EQ(counts.registries, 32);
+  EXPECT_EQ(counts.registrations, 52u);
+  EXPECT_EQ(counts.defaults, 30);
 }
 
 }  // namespace

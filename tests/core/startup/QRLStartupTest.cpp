@@ -1,18 +1,26 @@
 // What loading the library leaves behind, before anything else has used
 // it: the registries hold exactly the rows of the registry table, the
-// constants and name tables of the units have their values, and the entry
-// point has given the loading thread the agent token of load time.
+// constants and name tables of the units have their values, no environment
+// cache is open yet, and the entry point has given the loading thread the
+// agent token of load time.
 
 #include <QRLFunctionalityCore/QRLAlertData.h>
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
+#include <QRLFunctionalityCore/QRLEnv.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
+#include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLEvent.h>
+#include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLFilerBase.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/QRLRealm.h>
+#include <QRLFunctionalityCore/QRLRequestProgress.h>
 #include <QRLFunctionalityCore/QRLResource.h>
+#include <QRLFunctionalityCore/QRLResourceAlert.h>
 #include <QRLFunctionalityCore/QRLSID.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLToken.h>
@@ -39,6 +47,15 @@ TEST(Startup, RegistriesHoldExactlyTheirRows) {
   for (const std::string& problem : qrltest::libraryRegistryProblems()) ADD_FAILURE() << problem;
 }
 
+TEST(Startup, RegistriesHoldTheFinalCounts) {
+  const qrltest::RegistryCounts counts =
+      qrltest::registryCounts(qrltest::kRegistries, qrltest::libraryRegistryProbes());
+  for (const std::string& base : counts.unprobed) ADD_FAILURE() << "no probe: " << base;
+  EXPECT_EQ(counts.registries, 32);
+  EXPECT_EQ(counts.registrations, 52u);
+  EXPECT_EQ(counts.defaults, 30);
+}
+
 template <class Base>
 std::vector<std::string> registryKeys() {
   std::vector<std::string> keys;
@@ -50,7 +67,28 @@ std::vector<std::string> registryKeys() {
 // What callers of these registries rely on: the triggers have no default
 // kind to fall back to, all four network device kinds are there, and the
 // event payloads that stamp no type are keyed by their bare type name.
+// The class a registry's default creates, as the table names it; empty
+// without a default.
+template <class Base>
+std::string defaultClass() {
+  const auto* factory = QRL::QRLDerivedParserFactory<Base>::defaultFactory();
+  if (factory == nullptr) return std::string();
+  const boost::shared_ptr<Base> made = factory->createShared();
+  if (!made) return "<nothing>";
+  const Base& record = *made;
+  return qrltest::registryTableName(typeid(record).name());
+}
+
 TEST(Startup, RegistriesKeepTheShapeCallersRelyOn) {
+  // The virtual configuration registers in the configuration's registry
+  // before the configuration does, and does not become its default; its
+  // own registry stays empty.
+  EXPECT_EQ(defaultClass<QRL::QRLEnvConfig>(), "QRLEnvConfig");
+  EXPECT_EQ(registryKeys<QRL::QRLEnvConfig>().size(), 2u);
+  EXPECT_TRUE(registryKeys<QRL::QRLVEnvConfig>().empty());
+  EXPECT_EQ(QRL::QRLDerivedParserFactory<QRL::QRLVEnvConfig>::defaultFactory(), nullptr);
+  EXPECT_EQ(defaultClass<QRL::QRLEventData>(), "QRLAnyEventData");
+
   EXPECT_EQ(QRL::QRLDerivedParserFactory<QRL::QRLSchedulerTrigger>::defaultFactory(), nullptr);
   EXPECT_EQ(registryKeys<QRL::QRLNetDevice>().size(), 4u);
 
@@ -105,6 +143,13 @@ TEST(Startup, TextConstantsHaveTheirValues) {
   const std::pair<const std::string&, const char*> texts[] = {
       {QRL::QRLAlertData::subscriptionName, "alerts_subscription"},
       {QRL::QRLConfiguration::subscriptionName, "qrlconf_subscription"},
+      {QRL::QRLEvent::subscriptionName, "events_subscription"},
+      {QRL::QRLResourceAlertData::subscriptionName, "resource_alerts_subscription"},
+      {QRL::QRLResourceAlertData::category, "resource_alert"},
+      {QRL::QRLResourceAlertData::anyInstance, "ANY_INSTANCE"},
+      {QRL::QRLServerGroupAlertData::subscriptionName, "server_group_alerts_subscription"},
+      {QRL::QRLServerGroupAlertData::category, "server_group_alert"},
+      {QRL::QRLRequestProgressData::subscriptionName, "log_subscription"},
       {QRL::QRLAgentConnectionInfo::protocolAgent, "agent"},
       {QRLSID::SID_PREFIX, "S-1-1000-"},
       {QRL::QRLDirVlvControl::oid, "2.16.840.1.113730.3.4.9"},
@@ -118,7 +163,13 @@ TEST(Startup, TextConstantsHaveTheirValues) {
       {QRL::QRLDestroyedBackupsData::eventTag, "destroyed_backups"},
   };
   for (const auto& text : texts) EXPECT_EQ(text.first, text.second);
+
+  EXPECT_STREQ(QRL::QRLEnv::type.c_str(), "generic");
+  EXPECT_EQ(QRL::QRLQoS::unlimited, INT64_C(9223372036854775807));
 }
+
+// The cache handle and its path stay empty until a process asks for them.
+TEST(Startup, NoEnvironmentCacheIsOpenBeforeFirstUse) { EXPECT_FALSE(QRL::envCache()); }
 
 // The name tables, seen through their users: the backup kinds by
 // getBackupTypeString, the resource kinds by the pool's reader and writer

@@ -1,11 +1,16 @@
 // A module loaded at run time by the unload test: it pulls the library in
-// and answers on the calling thread's token and on the library's
-// registries.
+// and answers on the calling thread's token, on the library's registries
+// and on the process's environment cache.
 
+#include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLDirControl.h>
 #include <QRLFunctionalityCore/QRLDirRealm.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
+#include <QRLFunctionalityCore/QRLEnvConfig.h>
+#include <QRLFunctionalityCore/QRLEvent.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/QRLResource.h>
+#include <QRLFunctionalityCore/QRLResourceAlert.h>
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <QRLMessage/QRLDerivedParsers.h>
@@ -139,6 +144,82 @@ std::vector<std::string> polymorphicRoundTrip() {
   return problems;
 }
 
+// Builds the nodes of path below the root of msg, the last one holding text.
+void putText(QRL::QRLMessage* msg, const std::vector<int>& path, const std::string& text) {
+  QRL::QRLMessageIterator* const it = msg->newIterator();
+  for (int id : path) {
+    if (it->seek(id) != 0) it->newChild(id);
+  }
+  it->putValue(text, 0);
+  delete it;
+}
+
+// One polymorphic record of each of the configuration, environment and
+// event areas, each through the registry of its base: a configuration, a
+// virtual environment configuration read as an environment configuration,
+// and an event whose payload is a resource alert.
+std::vector<std::string> configurationAndEventRoundTrip() {
+  std::vector<std::string> problems;
+  QRL::QRLMessage* const msg = QRL::QRLMsgFactory::createNew();
+  QRL::QRLMessageIterator* const it = msg->newIterator();
+
+  const QRL::QRLEID own(QRL::QRLGUID(0x1234, 0x5678));
+  QRL::QRLMessage* const confMsg = QRL::QRLMsgFactory::createNew();
+  putText(confMsg, {1307, 1044, 1021, 1010}, own.toString());
+  const boost::shared_ptr<QRL::QRLConfiguration> conf(new QRL::QRLConfiguration(confMsg));
+  confMsg->destroy();
+  // A configuration is read from the whole message it is in, so it goes
+  // to the root of a message of its own.
+  QRL::QRLMessage* const confOut = QRL::QRLMsgFactory::createNew();
+  QRL::QRLMessageIterator* const confIt = confOut->newIterator();
+  boost::shared_ptr<QRL::QRLConfiguration> readConf;
+  QRL::QRLEID readOwn;
+  if (QRL::QRLWriterDerived<QRL::QRLConfiguration>()(*confIt, conf) != 0 ||
+      QRL::QRLReaderDerived<QRL::QRLConfiguration>(true)(*confIt, readConf) != 0) {
+    problems.push_back("the configuration does not round-trip");
+  } else if (!readConf || readConf->getEID(readOwn) != 0 || !(readOwn == own)) {
+    problems.push_back("the configuration comes back without its own id");
+  }
+  delete confIt;
+  confOut->destroy();
+
+  const boost::shared_ptr<QRL::QRLEnvConfig> envConfig(new QRL::QRLVEnvConfig());
+  envConfig->setName(QRL::QRLOptionalProperty<std::string>("web"));
+  boost::shared_ptr<QRL::QRLEnvConfig> readEnvConfig;
+  if (it->putObject(envConfig, QRL::QRLWriterDerived<QRL::QRLEnvConfig>(), 47) != 0 ||
+      it->getObject(readEnvConfig, QRL::QRLReaderDerived<QRL::QRLEnvConfig>(false), 47) != 0) {
+    problems.push_back("the environment configuration does not round-trip");
+  } else {
+    QRL::QRLOptionalProperty<std::string> name;
+    if (dynamic_cast<const QRL::QRLVEnvConfig*>(readEnvConfig.get()) == nullptr ||
+        readEnvConfig->getName(name) != 0 || !name.isSet() || name.get() != "web") {
+      problems.push_back("the environment configuration comes back as another kind");
+    }
+  }
+
+  QRL::QRLResourceAlertData* const alert = new QRL::QRLResourceAlertData();
+  alert->className = "cpu";
+  alert->resourceId = "cpu0";
+  QRL::QRLEvent event("probe");
+  event.data.reset(alert);
+  const boost::shared_ptr<QRL::QRLEvent> written(new QRL::QRLEvent(event));
+  boost::shared_ptr<QRL::QRLEvent> readEvent;
+  if (it->putObject(written, QRL::QRLWriterDerived<QRL::QRLEvent>(), 48) != 0 ||
+      it->getObject(readEvent, QRL::QRLReaderDerived<QRL::QRLEvent>(false), 48) != 0) {
+    problems.push_back("the event does not round-trip");
+  } else {
+    const QRL::QRLResourceAlertData* const back =
+        readEvent ? dynamic_cast<const QRL::QRLResourceAlertData*>(readEvent->data.get()) : nullptr;
+    if (back == nullptr || back->className != "cpu" || back->resourceId != "cpu0") {
+      problems.push_back("the event's payload comes back as another kind");
+    }
+  }
+
+  delete it;
+  msg->destroy();
+  return problems;
+}
+
 }  // namespace
 
 // 0 when the library's registries hold exactly the rows of the registry
@@ -148,6 +229,12 @@ QRL_PROBE_EXPORT int qrlProbeRecords() {
   std::vector<std::string> problems = qrltest::libraryRegistryProblems();
   for (const std::string& problem : polymorphicRoundTrip()) {
     problems.push_back(problem);
+  }
+  for (const std::string& problem : configurationAndEventRoundTrip()) {
+    problems.push_back(problem);
+  }
+  if (QRL::envCache()) {
+    problems.push_back("the environment cache is open before first use");
   }
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "%s\n", problem.c_str());
@@ -165,4 +252,24 @@ QRL_PROBE_EXPORT int qrlTokenProbeReplace() {
   const QRL::QRLToken wanted = replacement();
   QRL::QRLToken::setCurrent(wanted);
   return sameToken(QRL::QRLToken::getCurrent(), wanted) ? 0 : 1;
+}
+
+// Points the process's cache at path (kept as it is) and, when use is not
+// 0, stores an environment there and reads it back; a use of 2 also
+// closes the cache again, otherwise the unload has to. 0 on success.
+QRL_PROBE_EXPORT int qrlProbeCache(const char* path, int use) {
+  if (QRL::initEnvCache(path, false) != 0) return 1;
+  if (use == 0) return 0;
+  const boost::intrusive_ptr<QRL::QRLEnvCache> cache = QRL::envCache();
+  if (!cache) return 2;
+  const boost::shared_ptr<QRL::QRLEnvConfig> config(new QRL::QRLEnvConfig());
+  config->setName(QRL::QRLOptionalProperty<std::string>("cached"));
+  const QRL::QRLEID eid(QRL::QRLGUID(0x42, static_cast<std::int64_t>(use)));
+  const int inserted = cache->insert(QRL::QRLEnv(eid, config));
+  if (inserted != 0 && inserted != -5) return 3;
+  const boost::shared_ptr<QRL::QRLEnv> copy = cache->getEnvCopy(eid);
+  QRL::QRLOptionalProperty<std::string> name;
+  if (!copy || copy->getConfig().getName(name) != 0 || name.get() != "cached") return 4;
+  if (use == 2) QRL::finiEnvCache();
+  return 0;
 }

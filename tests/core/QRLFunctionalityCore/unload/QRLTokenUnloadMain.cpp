@@ -7,13 +7,20 @@
 // on first use and replace it by a larger one; half of the workers exit
 // before the unload, the other half after it (their tokens can then only
 // have been freed by the unload). Every unload must really take the library
-// out of the process. Leaks show in the sanitizer build, which checks them
-// at exit.
+// out of the process. The environment cache is pointed at a file in every
+// round: in some rounds it is used and closed, in some used and left for
+// the unload to release, and in the others never used, when the file must
+// stay as it was. Leaks show in the sanitizer build, which checks them at
+// exit.
 
 #include <dlfcn.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +29,7 @@
 namespace {
 
 typedef int (*ProbeFn)();
+typedef int (*CacheProbeFn)(const char* path, int use);
 
 constexpr int kRounds = 25;
 constexpr int kWorkers = 4;
@@ -58,7 +66,18 @@ struct Probe {
   ProbeFn isAgent = nullptr;
   ProbeFn replace = nullptr;
   ProbeFn records = nullptr;
+  CacheProbeFn cache = nullptr;
 };
+
+// The scratch folder of the cache files, and what a file that is not a
+// cache holds.
+std::string g_dir;
+const char kNotACache[] = "not a cache file, and not to be touched";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A worker's use of the library: its first token is the agent token, and
 // then it holds one of its own.
@@ -116,7 +135,9 @@ void runRound(int round) {
   probe.isAgent = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeIsAgent"));
   probe.replace = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlTokenProbeReplace"));
   probe.records = reinterpret_cast<ProbeFn>(dlsym(handle, "qrlProbeRecords"));
-  if (probe.isAgent == nullptr || probe.replace == nullptr || probe.records == nullptr) {
+  probe.cache = reinterpret_cast<CacheProbeFn>(dlsym(handle, "qrlProbeCache"));
+  if (probe.isAgent == nullptr || probe.replace == nullptr || probe.records == nullptr ||
+      probe.cache == nullptr) {
     fail(round, "probe functions missing");
     probe.isAgent = probe.replace = [] { return 0; };
     loaded.open();
@@ -133,6 +154,16 @@ void runRound(int round) {
   }
   if (probe.replace() != 0) {
     fail(round, "the loading thread's replaced token does not show");
+  }
+  const int cacheUse = round % 3;
+  const std::string untouched = g_dir + "/untouched";
+  if (cacheUse == 0) {
+    std::ofstream(untouched, std::ios::binary | std::ios::trunc) << kNotACache;
+  }
+  const std::string cachePath = cacheUse == 0 ? untouched : g_dir + "/envcache";
+  if (const int r = probe.cache(cachePath.c_str(), cacheUse)) {
+    fail(round, "the environment cache (use " + std::to_string(cacheUse) + ") answers " +
+                    std::to_string(r));
   }
   loaded.open();
 
@@ -162,6 +193,9 @@ void runRound(int round) {
   if (coreLoaded()) {
     fail(round, "the library is still loaded after dlclose");
   }
+  if (cacheUse == 0 && readFile(untouched) != kNotACache) {
+    fail(round, "a cache file that was never used was changed");
+  }
   unloaded.open();
   for (std::thread& t : afterUnload) {
     t.join();
@@ -172,9 +206,19 @@ void runRound(int round) {
 }  // namespace
 
 int main() {
+  const char* const tmp = std::getenv("TMPDIR");
+  std::string tmpl =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrl-unload-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  g_dir = tmpl;
   for (int round = 0; round < kRounds; ++round) {
     runRound(round);
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(g_dir, ignored);
   const int passed = g_failures == 0 ? 1 : 0;
   std::printf("%d passed, %d failed\n", passed, 1 - passed);
   return g_failures == 0 ? 0 : 1;

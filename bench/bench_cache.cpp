@@ -22,7 +22,9 @@
 //                  transaction per operation with MDB_NOSYNC
 //   scaling-R      R reader processes doing list (or read transaction)
 //                  lookups while one writer process updates 1,000 records
-//                  a second; the time is per lookup per reader
+//                  a second; the time is per lookup per reader, and the
+//                  share of reader time spent taking and releasing lists
+//                  is counted beside it (where lock waits show)
 //   hold-*         ours only: how long a write holds the file lock (p50,
 //                  p99), through the cache's test seam (see holdTime)
 // The program prints each goal beside its ratio after the runs.
@@ -280,6 +282,7 @@ struct ChildReport {
   std::int64_t wrong = 0;     // a record missing or not the one asked for
   std::int64_t failures = 0;  // a list, transaction or update refused
   std::int64_t updates = 0;
+  std::int64_t listNs = 0;  // a reader's time taking and releasing lists (or transactions)
 };
 
 // ---------------------------------------------------- Boost.Interprocess
@@ -870,9 +873,12 @@ ChildReport readLoop(const Population& p, std::uint64_t seed, double seconds, Be
   const std::uint64_t stop = start + static_cast<std::uint64_t>(seconds * 1e9);
   std::uint64_t now = start;
   while (now < stop) {
-    if (!begin()) {
+    const bool begun = begin();
+    const std::uint64_t begunNs = nowNs();
+    report.listNs += static_cast<std::int64_t>(begunNs - now);
+    if (!begun) {
       ++report.failures;
-      now = nowNs();
+      now = begunNs;
       continue;
     }
     for (int i = 0; i < kLookupsPerList; ++i) {
@@ -886,9 +892,11 @@ ChildReport readLoop(const Population& p, std::uint64_t seed, double seconds, Be
       std::memcpy(out, data, size);
       if (std::memcmp(out + 24, &key, sizeof key) != 0) ++report.wrong;
     }
+    const std::uint64_t lookedUp = nowNs();
     end();
     report.lookups += kLookupsPerList;
     now = nowNs();
+    report.listNs += static_cast<std::int64_t>(now - lookedUp);
   }
   report.elapsedNs = static_cast<std::int64_t>(now - start);
   return report;
@@ -969,7 +977,7 @@ void runScaling(benchmark::State& state, int readers,
     for (pid_t pid : pids) ok = reap(pid, deadline) && ok;
     if (!ok) return state.SkipWithError("a child process failed or hung");
 
-    double lookups = 0, slowest = 1e300, elapsed = 0;
+    double lookups = 0, slowest = 1e300, elapsed = 0, listed = 0;
     std::int64_t wrong = 0, failures = 0;
     double writerRate = 0;
     for (const ChildReport& r : reports) {
@@ -980,6 +988,7 @@ void runScaling(benchmark::State& state, int readers,
         const double rate = r.lookups / (r.elapsedNs * 1e-9);
         lookups += r.lookups;
         elapsed += r.elapsedNs * 1e-9;
+        listed += r.listNs * 1e-9;
         slowest = std::min(slowest, rate);
       }
     }
@@ -991,6 +1000,7 @@ void runScaling(benchmark::State& state, int readers,
     state.counters["slowest_per_s"] = slowest;
     state.counters["writer_per_s"] = writerRate;
     state.counters["refused"] = static_cast<double>(failures);
+    state.counters["list_share"] = listed / elapsed;
   }
 }
 
@@ -1210,8 +1220,16 @@ class GoalReporter : public FastestReporter {
       for (const char* store : {"ours", "lmdb"}) {
         // Time per lookup: 1 reader over 8 readers is the 8-reader throughput
         // per process over the 1-reader one.
-        ratio("cache/scaling-1" + at + store, "cache/scaling-8" + at + store,
-              std::string(store) + ": per-reader throughput, 8 readers vs 1", 0.8, false);
+        // The goal holds under the writer's load: a writer that fell behind
+        // (it waited for the lock) leaves the readers a lighter one.
+        const std::string eight = "cache/scaling-8" + at + store;
+        const double rate = counter(eight, "writer_per_s");
+        char unmet[96] = "";
+        if (rate >= 0 && rate < 0.95 * kWriterRate)
+          std::snprintf(unmet, sizeof unmet, "the writer kept only %.0f of %d updates/s", rate,
+                        kWriterRate);
+        ratio("cache/scaling-1" + at + store, eight,
+              std::string(store) + ": per-reader throughput, 8 readers vs 1", 0.8, false, unmet);
       }
     }
     std::printf("\nLock hold time of a write (ours; p50 / p99 / max, whole call p50 / p99):\n");
@@ -1232,9 +1250,11 @@ class GoalReporter : public FastestReporter {
           const std::string name =
               "cache/scaling-" + std::to_string(r) + "/" + std::to_string(n) + "/" + store;
           if (time(name) < 0) continue;
-          std::printf("  %-32s %12.0f per reader (slowest %12.0f), writer %6.0f/s\n", name.c_str(),
-                      1e9 / time(name), counter(name, "slowest_per_s"),
-                      counter(name, "writer_per_s"));
+          std::printf(
+              "  %-32s %12.0f per reader (slowest %12.0f), writer %6.0f/s, %4.1f%% of reader time "
+              "taking and releasing lists\n",
+              name.c_str(), 1e9 / time(name), counter(name, "slowest_per_s"),
+              counter(name, "writer_per_s"), 100 * counter(name, "list_share"));
         }
       }
     }
@@ -1243,18 +1263,20 @@ class GoalReporter : public FastestReporter {
   void setPopulations(std::vector<std::size_t> p) { m_populations = std::move(p); }
 
  private:
-  // a / b at most (or, with atMost false, at least) the goal.
+  // a / b at most (or, with atMost false, at least) the goal; missed
+  // whatever the ratio when `unmet` names a condition of the goal not met.
   void ratio(const std::string& a, const std::string& b, const std::string& what, double goal,
-             bool atMost) {
+             bool atMost, const std::string& unmet = std::string()) {
     const double ta = time(a), tb = time(b);
     if (ta <= 0 || tb <= 0) {
       std::printf("  %-64s not run\n", (a + ": " + what).c_str());
       return;
     }
     const double r = ta / tb;
-    const bool pass = atMost ? r <= goal : r >= goal;
-    std::printf("  %-28s %-52s %6.2f (goal %s %.2f) %s\n", a.substr(0, a.rfind('/')).c_str(),
-                what.c_str(), r, atMost ? "<=" : ">=", goal, pass ? "PASS" : "MISS");
+    const bool pass = unmet.empty() && (atMost ? r <= goal : r >= goal);
+    std::printf("  %-28s %-52s %6.2f (goal %s %.2f) %s%s%s\n", a.substr(0, a.rfind('/')).c_str(),
+                what.c_str(), r, atMost ? "<=" : ">=", goal, pass ? "PASS" : "MISS",
+                unmet.empty() ? "" : ": ", unmet.c_str());
   }
   double counter(const std::string& name, const std::string& c) const {
     const auto found = m_counters.find(name + " " + c);

@@ -109,8 +109,12 @@ if cache_rows:
     for case in rows:
         for impl, b in rows[case].items():
             if b and "writer_per_s" in b:
-                print("  %s/%s: %.0f lookups/s per reader (slowest %.0f), writer %.0f updates/s"
-                      % (case, impl, b["lookups_per_s"], b["slowest_per_s"], b["writer_per_s"]))
+                # Counters are the least of the repetitions; the rate is the
+                # fastest repetition's, as in the table.
+                print("  %s/%s: %.0f lookups/s per reader (slowest %.0f), writer %.0f updates/s,"
+                      " %.1f%% of reader time taking and releasing lists"
+                      % (case, impl, 1e9 / b["ns"], b["slowest_per_s"], b["writer_per_s"],
+                         100 * b.get("list_share", 0)))
     cache_ratios = dict(ratios)
     rows, peers, head = all_rows, all_peers, all_head
 
@@ -161,5 +165,10 @@ for n in cache_sizes:
         eight = cache_rows.get("cache/scaling-8/%s" % n, {}).get(impl)
         if one and eight:
             r = one["ns"] / eight["ns"]
-            print("  %s: per-reader throughput with 8 readers at least 0.8 of 1 reader (%s records): %.2f, %s"
-                  % (impl, n, r, verdict(r >= 0.8)))
+            # Under the writer's load only: a writer that fell behind left
+            # the readers a lighter one.
+            rate = eight.get("writer_per_s", 0)
+            kept = rate >= 950
+            print("  %s: per-reader throughput with 8 readers at least 0.8 of 1 reader (%s records): %.2f, %s%s"
+                  % (impl, n, r, verdict(r >= 0.8 and kept),
+                     "" if kept else " (the writer kept only %.0f of 1000 updates/s)" % rate))

@@ -56,8 +56,6 @@ print("QRLFunctionalityCore benchmarks, %s, %s cores (%s)" % (
     "%d x %.0f MHz" % (context.get("num_cpus", 0), context.get("mhz_per_cpu", 0))))
 print("Fastest of %s interleaved repetitions; ratios from the same run, times for orientation only."
       % os.environ.get("REPETITIONS", "10"))
-print()
-print(line("case", head))
 ratios = {}
 def emit(name, value, fmt, keep=False):
     cells, ours = [], value(rows[name].get("ours"))
@@ -71,6 +69,9 @@ def emit(name, value, fmt, keep=False):
             ratios[(name, p)] = r
     return cells
 
+if rows:  # none when a filter selected only the cache program
+    print()
+    print(line("case", head))
 for case in rows:
     print(line(case, emit(case, lambda b: b and b["ns"], fmt_time, True)))
 for case in rows:

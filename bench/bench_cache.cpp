@@ -94,6 +94,9 @@ constexpr std::uint64_t kCountBytes = 4;    // a stored record's own count, see 
 // uses small populations and short scaling runs.
 bool g_quick = false;
 double scalingSeconds() { return g_quick ? 0.02 : 0.5; }
+// Writes per repetition: few in the quick run, where the sanitizer trees
+// make each one slow.
+int writeOps() { return g_quick ? 200 : kWriteOps; }
 
 std::uint64_t nowNs() {
   timespec ts;
@@ -1171,7 +1174,7 @@ void holdUpdate(benchmark::State& state, std::size_t n, bool listHeld) {
   if (p == nullptr) return;
   Cache::ValuesListPtr list;
   holdTime(
-      state, kWriteOps,
+      state, static_cast<std::size_t>(writeOps()),
       [&](std::size_t i) {
         const Record& r = p->probe(i);
         return p->cache().update(r.key, ImageSource{&r.image}) == 0;
@@ -1292,7 +1295,7 @@ void registerAll(const std::vector<std::size_t>& sizes) {
   struct Row {
     const char* name;
     Case fn;
-    bool fixedWrites;  // kWriteOps calls per repetition
+    bool fixedWrites;  // writeOps() calls per repetition
   };
   const Row rows[] = {
     {"lookup/%zu/ours", lookupOurs, false},
@@ -1330,7 +1333,7 @@ void registerAll(const std::vector<std::size_t>& sizes) {
     for (const Row& row : rows) {
       benchmark::internal::Benchmark* b =
           benchmark::RegisterBenchmark(named(row.name, n).c_str(), row.fn, n)->QRL_BENCH_STATS;
-      if (row.fixedWrites) b->Iterations(kWriteOps);
+      if (row.fixedWrites) b->Iterations(writeOps());
     }
     for (int readers : {1, 2, 4, 8}) {
       const std::string r = "scaling-" + std::to_string(readers) + "/%zu/";

@@ -25,13 +25,19 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
     found = [b for b in data.get("benchmarks", [])
              if b.get("aggregate_name") == "min" and not b.get("error_occurred")]
     for b in sorted(found, key=lambda b: b.get("family_index", 0)):
-        case, _, impl = b["run_name"].rpartition("/")
+        # Without the suffixes Google Benchmark adds ("iterations:N",
+        # "manual_time", ...): case/.../impl.
+        parts = [x for x in b["run_name"].split("/") if ":" not in x and x not in
+                 ("manual_time", "real_time", "process_time")]
+        case, _, impl = "/".join(parts).rpartition("/")
         if impl not in impls:
             impls.append(impl)
         rows.setdefault(case, {})[impl] = b
         b["ns"] = b["real_time"] * scale[b.get("time_unit", "ns")]
 
-peers = [i for i in impls if i != "ours"]
+# The cache program's stores get a table of their own (below).
+cache_rows = {c: rows.pop(c) for c in list(rows) if c.startswith("cache/")}
+peers = [i for i in impls if i != "ours" and any(i in r for r in rows.values())]
 
 def fmt_time(ns):
     for unit, f in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
@@ -50,8 +56,6 @@ print("QRLFunctionalityCore benchmarks, %s, %s cores (%s)" % (
     "%d x %.0f MHz" % (context.get("num_cpus", 0), context.get("mhz_per_cpu", 0))))
 print("Fastest of %s interleaved repetitions; ratios from the same run, times for orientation only."
       % os.environ.get("REPETITIONS", "10"))
-print()
-print(line("case", head))
 ratios = {}
 def emit(name, value, fmt, keep=False):
     cells, ours = [], value(rows[name].get("ours"))
@@ -65,6 +69,9 @@ def emit(name, value, fmt, keep=False):
             ratios[(name, p)] = r
     return cells
 
+if rows:  # none when a filter selected only the cache program
+    print()
+    print(line("case", head))
 for case in rows:
     print(line(case, emit(case, lambda b: b and b["ns"], fmt_time, True)))
 for case in rows:
@@ -79,6 +86,38 @@ for phase in ("write", "serialize", "parse", "read"):
 if phase_allocs:
     print()
     print("Our allocations per phase: " + ", ".join(phase_allocs))
+
+if cache_rows:
+    all_rows, all_peers, all_head = rows, peers, head
+    rows = cache_rows
+    peers = [i for i in impls if i != "ours" and any(i in r for r in rows.values())]
+    head = ["ours"]
+    for p in peers:
+        head += [p, "ours/" + p]
+    print()
+    print("Shared environment cache (bench_cache): lookups copy the record out; scaling-R is"
+          " the time per lookup per reader with R reader processes and a writer at 1,000"
+          " updates/s; hold-* is the lock hold time p50 of a write (p99 beside it)")
+    print(line("case", head))
+    for case in rows:
+        print(line(case, emit(case, lambda b: b and b["ns"], fmt_time, True)))
+    for case in rows:
+        b = rows[case].get("ours")
+        if b and "hold_p99_ns" in b:
+            print("  %s: hold p50 %s, p99 %s, max %s; whole call p50 %s, p99 %s" % (
+                case, fmt_time(b["hold_p50_ns"]), fmt_time(b["hold_p99_ns"]),
+                fmt_time(b["hold_max_ns"]), fmt_time(b["call_p50_ns"]), fmt_time(b["call_p99_ns"])))
+    for case in rows:
+        for impl, b in rows[case].items():
+            if b and "writer_per_s" in b:
+                # Counters are the least of the repetitions; the rate is the
+                # fastest repetition's, as in the table.
+                print("  %s/%s: %.0f lookups/s per reader (slowest %.0f), writer %.0f updates/s,"
+                      " %.1f%% of reader time taking and releasing lists"
+                      % (case, impl, 1e9 / b["ns"], b["slowest_per_s"], b["writer_per_s"],
+                         100 * b.get("list_share", 0)))
+    cache_ratios = dict(ratios)
+    rows, peers, head = all_rows, all_peers, all_head
 
 print()
 print("Targets (goals, not tests):")
@@ -112,3 +151,25 @@ for case in rows:
         ns = rows[case]["ours"]["ns"]
         limit = 20 if case == "registry/read-lookup" else 100
         print("  %s under %d ns: %.0f ns, %s" % (case, limit, ns, verdict(ns < limit)))
+cache_sizes = sorted({c.split("/")[2] for c in cache_rows}, key=int) if cache_rows else []
+for n in cache_sizes:
+    for case, peer, limit, what in (
+            ("cache/lookup/%s" % n, "lower_bound", 1.5, "held-list lookup at most 1.5x the sorted vector"),
+            ("cache/lookup/%s" % n, "lmdb", 0.4, "held-list lookup at most 0.4x LMDB mdb_get+copy"),
+            ("cache/insert/%s" % n, "lmdb", 1.0, "insert no slower than an LMDB write transaction"),
+            ("cache/update/%s" % n, "lmdb", 1.0, "update no slower than an LMDB write transaction")):
+        r = cache_ratios.get((case, peer))
+        if r is not None:
+            print("  %s (%s records): %.2fx, %s" % (what, n, r, verdict(r <= limit)))
+    for impl in ("ours", "lmdb"):
+        one = cache_rows.get("cache/scaling-1/%s" % n, {}).get(impl)
+        eight = cache_rows.get("cache/scaling-8/%s" % n, {}).get(impl)
+        if one and eight:
+            r = one["ns"] / eight["ns"]
+            # Under the writer's load only: a writer that fell behind left
+            # the readers a lighter one.
+            rate = eight.get("writer_per_s", 0)
+            kept = rate >= 950
+            print("  %s: per-reader throughput with 8 readers at least 0.8 of 1 reader (%s records): %.2f, %s%s"
+                  % (impl, n, r, verdict(r >= 0.8 and kept),
+                     "" if kept else " (the writer kept only %.0f of 1000 updates/s)" % rate))

@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr mode_t kFileMode = 0600;                 // a new cache file: the agent's user only
 constexpr std::uint64_t kFallbackPageSize = 4096;  // should sysconf ever fail
 // Pause between attempts of a bounded wait for another holder's file lock.
-constexpr std::chrono::milliseconds kFirstPoll{1};
+// Holds last microseconds (a list taken or released, one record written),
+// so the first pauses are that short; they double up to the longest.
+constexpr std::chrono::microseconds kFirstPoll{10};
 constexpr std::chrono::milliseconds kLongestPoll{10};
 
 constexpr char kModule[] = "QRLCore";
@@ -65,7 +67,7 @@ int flockRetrying(int fd, int operation) {
 }
 
 // flock has no timeout of its own: a bounded wait polls, with pauses that
-// grow to a few milliseconds.
+// grow from microseconds to a few milliseconds.
 int takeFileLock(int fd, bool tryOnly, bool bounded, Clock::time_point deadline) {
   if (tryOnly) return flockRetrying(fd, LOCK_EX | LOCK_NB);
   if (!bounded) return flockRetrying(fd, LOCK_EX);

@@ -1173,17 +1173,20 @@ int Run::verify() {
     if (self.info.kind == kDeadLists) {
       bound = self.holderBound;
     } else if (self.victim >= 0 && !retiredAfterDeath) {
-      // What a killed writer can leave counted: the blocks of its change
-      // (a new record, the record it replaced, a copied index) and its lists.
+      // What a killed writer can leave counted: its lists, and what its
+      // change had taken. The records of one snapshot, one per key at most,
+      // stay counted when it died having raised their counts (a list taken,
+      // or an index being copied for a holder) without the marker.
       const WriterState& vs = self.writers[self.victim];
+      std::uint64_t snapshotRecords = snapshotBound(kWriters * kKeysPerWriter + 1);
+      for (const WriterState& o : self.writers)
+        for (const auto& l : o.longest) snapshotRecords += blockBound(l.second);
       if (vs.pending && vs.pendingOp == kListAcquire) {
-        // A list the soak never heard of: it keeps what the file held then,
-        // one record per key at most.
-        bound += snapshotBound(kWriters * kKeysPerWriter + 1);
-        for (const WriterState& o : self.writers)
-          for (const auto& l : o.longest) bound += blockBound(l.second);
+        bound += snapshotRecords;
       } else if (vs.pending && vs.pendingOp != kListRelease) {
-        bound += blockBound(vs.pendingLength) + snapshotBound(kWriters * kKeysPerWriter + 1);
+        // Also the new record, the one it replaced, and a copied index.
+        bound += snapshotRecords + blockBound(vs.pendingLength) +
+                 snapshotBound(kWriters * kKeysPerWriter + 1);
         const auto old = vs.lengths.find(vs.pendingN);
         if (old != vs.lengths.end()) bound += blockBound(old->second);
       }

@@ -114,6 +114,17 @@ inline bool soundRecord(const unsigned char* base, std::uint64_t limit, std::uin
   return v->length() <= maxRecord && (!locked || load<std::int32_t>(base, p) > 0);
 }
 
+// Copies a record's image into its new block (no index names it yet, so an
+// interrupted copy only leaks the block) and gives it its first reference.
+inline void copyRecord(unsigned char* base, std::uint64_t r, const void* image,
+                       std::uint64_t length) noexcept {
+  const std::uint64_t half = length / 2;
+  std::memcpy(base + r, image, half);
+  cache_seam::stopPoint(cache_seam::kInRecordCopy);
+  std::memcpy(base + r + half, static_cast<const unsigned char*>(image) + half, length - half);
+  store<std::int32_t>(base, r, 1);
+}
+
 constexpr const char* kModule = "QRLFunctionalityCore";
 constexpr const char* kSource = "QRLCore/QRLCacheLogic";
 // Stable report codes of the cache's log lines.
@@ -670,11 +681,7 @@ int QRLCacheLogic<K, V, M>::insertImage(const K& key, const void* buffer, std::u
     return -10;
   }
   unsigned char* b = base();
-  const std::uint64_t half = length / 2;
-  std::memcpy(b + r, buffer, half);
-  cache_seam::stopPoint(cache_seam::kInRecordCopy);
-  std::memcpy(b + r + half, static_cast<const unsigned char*>(buffer) + half, length - half);
-  store<std::int32_t>(b, r, 1);
+  copyRecord(b, r, buffer, length);
   setMarker(true);
   reinterpret_cast<Index*>(b + s + kIndexOffset)
       ->insert(key, ValuePointer(reinterpret_cast<V*>(b + r)));
@@ -712,11 +719,7 @@ int QRLCacheLogic<K, V, M>::updateImage(const K& key, const void* buffer, std::u
     return -10;
   }
   unsigned char* b = base();
-  const std::uint64_t half = length / 2;
-  std::memcpy(b + r, buffer, half);
-  cache_seam::stopPoint(cache_seam::kInRecordCopy);
-  std::memcpy(b + r + half, static_cast<const unsigned char*>(buffer) + half, length - half);
-  store<std::int32_t>(b, r, 1);
+  copyRecord(b, r, buffer, length);
   // The slot moves to the new record before the old one may be freed, so
   // an interrupted update never leaves a slot naming a freed block.
   setMarker(true);

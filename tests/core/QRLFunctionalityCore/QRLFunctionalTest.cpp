@@ -22,9 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "QRLInterfaceTestSupport.h"
+
 namespace {
 
 using namespace QRL;
+using qrltest::Calls;
 
 template <class T, class = void>
 struct CanDelete : std::false_type {};
@@ -55,24 +58,6 @@ static_assert(isInterface<QRLSessionMBase>(), "QRLSessionMBase");
 static_assert(isInterface<QRLUserMBase>(), "QRLUserMBase");
 static_assert(isInterface<QRLSSOBase>(), "QRLSSOBase");
 static_assert(isInterface<QRLUserProfileBase>(), "QRLUserProfileBase");
-
-// What a test implementation was asked, in order.
-class Calls {
- public:
-  explicit Calls(int tag = 0) : m_tag(tag) {}
-  int tag() const { return m_tag; }
-  const std::vector<int>& made() const { return m_made; }
-
- protected:
-  int hit(int slot) {
-    m_made.push_back(slot);
-    return slot;
-  }
-
- private:
-  int m_tag;
-  std::vector<int> m_made;
-};
 
 class Dir : public QRLDirMBase, public Calls {
  public:

@@ -271,7 +271,6 @@ int QRLConfiguration::setMasterness() {
 
 namespace {
 constexpr int kMappings = 1677;
-constexpr int kMappingAddress = 1068;
 constexpr int kMappingConnection = 1876;
 }  // namespace
 
@@ -327,7 +326,7 @@ int QRLConfiguration::setMapping(const QRLEID& eid, const QRLConnectionInfo& con
   if (m_iterator->newChild(kItem) != 0) return -1;
   const bool written =
       m_iterator->putObject(eid, kElemId) == 0 &&
-      m_iterator->putValue(connection.address, kMappingAddress) == 0 &&
+      m_iterator->putValue(connection.address, kElemAddressText) == 0 &&
       m_iterator->putObject(connection, QRLConnectionInfo::Writer(), kMappingConnection) == 0;
   m_iterator->seekUp();
   return written ? 0 : -1;

@@ -9,7 +9,6 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemSource = 1803;  // where the event comes from
 constexpr int kElemPayload = QRLEventData::eventTag;
 
 }  // namespace

@@ -22,8 +22,6 @@ constexpr int kElemUidFirst = 1142;
 constexpr int kElemUidLast = 1143;
 constexpr int kElemGidFirst = 1144;
 constexpr int kElemGidLast = 1145;
-constexpr int kElemTime1146 = 1146;
-constexpr int kElemTime1147 = 1147;
 constexpr int kElemValue1148 = 1148;
 constexpr int kElemValue1149 = 1149;
 constexpr int kElemText1150 = 1150;
@@ -34,7 +32,6 @@ constexpr int kElemOption1139 = 1139;  // inside 1138: option 0x20 rather than 0
 constexpr int kElemOption1170 = 1170;
 constexpr int kElemOption1174 = 1174;
 constexpr int kElemValue1176 = 1176;
-constexpr int kElemContent = 1328;  // the bytes of a file piece
 
 // The elements of the file-type mask bits, in the order the mask functors
 // handle them; the order is what peers have always received.
@@ -267,8 +264,8 @@ int QRLFileFilter::Reader::operator()(const QRLMessageIterator& it, QRLFileFilte
   if (it.getValueBase64(f.name, kElemName) == 0) f.mask |= QRLFileFilter::kName;
   if (it.getValue(f.type, kElemType) == 0) f.mask |= QRLFileFilter::kType;
   if (it.getValueBase64(f.text1150, kElemText1150) == 0) f.mask |= QRLFileFilter::kText1150;
-  if (it.getValueTime(f.time1146, kElemTime1146) == 0) f.mask |= QRLFileFilter::kTime1146;
-  if (it.getValueTime(f.time1147, kElemTime1147) == 0) f.mask |= QRLFileFilter::kTime1147;
+  if (it.getValueTime(f.time1146, kElemFromTime) == 0) f.mask |= QRLFileFilter::kTime1146;
+  if (it.getValueTime(f.time1147, kElemToTime) == 0) f.mask |= QRLFileFilter::kTime1147;
   if (it.getValueLongLong(f.value1148, kElemValue1148) == 0) f.mask |= QRLFileFilter::kValue1148;
   if (it.getValueLongLong(f.value1149, kElemValue1149) == 0) f.mask |= QRLFileFilter::kValue1149;
 
@@ -300,8 +297,8 @@ int QRLFileFilter::Writer::operator()(QRLMessageIterator& it, const QRLFileFilte
   if (m & QRLFileFilter::kName) it.putValueBase64(f.name, kElemName);
   if (m & QRLFileFilter::kType) it.putValue(f.type, kElemType);
   if (m & QRLFileFilter::kText1150) it.putValueBase64(f.text1150, kElemText1150);
-  if (m & QRLFileFilter::kTime1146) it.putValueTime(f.time1146, kElemTime1146);
-  if (m & QRLFileFilter::kTime1147) it.putValueTime(f.time1147, kElemTime1147);
+  if (m & QRLFileFilter::kTime1146) it.putValueTime(f.time1146, kElemFromTime);
+  if (m & QRLFileFilter::kTime1147) it.putValueTime(f.time1147, kElemToTime);
   if (m & QRLFileFilter::kValue1148) it.putValueLongLong(f.value1148, kElemValue1148);
   if (m & QRLFileFilter::kValue1149) it.putValueLongLong(f.value1149, kElemValue1149);
   if (m & QRLFileFilter::kUidRange) {
@@ -447,14 +444,14 @@ const std::string QRLFileInfo::getSrc() const { return path; }
 const std::string QRLFileInfo::getDst() const { return path; }
 
 int QRLFileInfo::Reader::operator()(const QRLMessageIterator& it, QRLFileInfo& info) const {
-  it.getValueBase64(info.data, kElemContent);
+  it.getValueBase64(info.data, kElemBytes1328);
   it.getValueLongLong(info.offset, kElemOffset);
   it.getValueLongLong(info.size, kElemSize);
   return it.getValueBase64(info.path, kElemPath);
 }
 
 int QRLFileInfo::Writer::operator()(QRLMessageIterator& it, const QRLFileInfo& info) const {
-  if (!info.data.empty()) it.putValueBase64(info.data, kElemContent);
+  if (!info.data.empty()) it.putValueBase64(info.data, kElemBytes1328);
   it.putValueBase64(info.path, kElemPath);
   it.putValueLongLong(info.offset, kElemOffset);
   it.putValueLongLong(info.size, kElemSize);

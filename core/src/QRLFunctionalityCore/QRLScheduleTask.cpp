@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLFunctionalityCore/internal/QRLSchedulerCalendar.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
@@ -13,9 +14,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kStartTime = 1063;
-constexpr int kEndTime = 1064;
-constexpr int kDisabled = 1705;
 constexpr int kWeekdayItem = 1995;
 constexpr int kTime = 2001;
 constexpr int kData = 2092;
@@ -30,9 +28,6 @@ constexpr int kMonthItem = 2100;
 constexpr int kWeekItem = 2101;
 
 constexpr std::int64_t kNoTime = -1;
-
-typedef QRLReaderSimple<int, &QRLMessageIterator::getValue> IntReader;
-typedef QRLWriterSimple<int, &QRLMessageIterator::putValue> IntWriter;
 
 // At least one item with the id directly under the current node, each an
 // int; fails at the first that is not.
@@ -288,16 +283,16 @@ QRLSchedulerTrigger::~QRLSchedulerTrigger() = default;
 
 int QRLSchedulerTrigger::Reader::operator()(const QRLMessageIterator& it,
                                             QRLSchedulerTrigger& t) const {
-  if (it.getValueTime(t.startTime, kStartTime) != 0) return -1;
-  if (it.getValueTime(t.endTime, kEndTime) != 0) t.endTime = kNoTime;
+  if (it.getValueTime(t.startTime, kElemStartTime) != 0) return -1;
+  if (it.getValueTime(t.endTime, kElemEndTime) != 0) t.endTime = kNoTime;
   return 0;
 }
 
 int QRLSchedulerTrigger::Writer::operator()(QRLMessageIterator& it,
                                             const QRLSchedulerTrigger& t) const {
   if (t.startTime < 0) return -1;
-  if (it.putValueTime(t.startTime, kStartTime) != 0) return -1;
-  if (t.endTime != kNoTime && it.putValueTime(t.endTime, kEndTime) != 0) return -1;
+  if (it.putValueTime(t.startTime, kElemStartTime) != 0) return -1;
+  if (t.endTime != kNoTime && it.putValueTime(t.endTime, kElemEndTime) != 0) return -1;
   return 0;
 }
 
@@ -527,7 +522,7 @@ int QRLScheduleTask::Reader::operator()(const QRLMessageIterator& it, QRLSchedul
   const QRLReaderDerivedList<int, QRLSchedulerTrigger> triggerList(kTriggerItem, true, false);
   if (it.getObject(t.triggers, triggerList, kTriggers) != 0) return -1;
   it.getValueTime(t.time, kTime);
-  t.disabled.setIsSet(it.getValue(t.disabled.value(), kDisabled) == 0);
+  t.disabled.setIsSet(it.getValue(t.disabled.value(), kElemDisabled) == 0);
   return 0;
 }
 
@@ -542,7 +537,7 @@ int QRLScheduleTask::Writer::operator()(QRLMessageIterator& it, const QRLSchedul
     if (it.putObject(t.triggers, triggerList, kTriggers) != 0) return -1;
   }
   if (t.time != kNoTime) it.putValueTime(t.time, kTime);
-  if (t.disabled.isSet()) it.putValue(t.disabled.get() ? 1 : 0, kDisabled);
+  if (t.disabled.isSet()) it.putValue(t.disabled.get() ? 1 : 0, kElemDisabled);
   return 0;
 }
 

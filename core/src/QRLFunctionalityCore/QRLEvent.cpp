@@ -9,7 +9,7 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemPayload = QRLEventData::eventTag;
+constexpr int kElemPayload = QRLEventData::eventTag;  // the payload node inside holder 1307
 
 }  // namespace
 

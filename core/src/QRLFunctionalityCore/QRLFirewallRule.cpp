@@ -8,17 +8,17 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemText1196 = 1196;
-constexpr int kElemFlag1198 = 1198;
+constexpr int kElemText1196 = 1196;     // an optional text of a rule
+constexpr int kElemFlag1198 = 1198;     // a flag of a rule (int 0 or 1)
 constexpr int kElemAddress1199 = 1199;  // first address of a rule
 constexpr int kElemAddress1200 = 1200;  // second address of a rule
 constexpr int kElemPorts1201 = 1201;    // first port range of a rule
 constexpr int kElemPorts1202 = 1202;    // second port range of a rule
-constexpr int kElemText1203 = 1203;
-constexpr int kElemText1204 = 1204;
-constexpr int kElemNetMask = 1069;     // the mask text of a rule's address
-constexpr int kElemPortFirst = 1193;   // first port of a range
-constexpr int kElemPortSecond = 1194;  // second port of a range
+constexpr int kElemText1203 = 1203;     // an optional text of a rule
+constexpr int kElemText1204 = 1204;     // an optional text of a rule
+constexpr int kElemNetMask = 1069;      // the mask text of a rule's address
+constexpr int kElemPortFirst = 1193;    // first port of a range
+constexpr int kElemPortSecond = 1194;   // second port of a range
 
 typedef QRLWriterIDT<int, IntWriter, int> PortWriter;
 // The second port goes out only when it is set.

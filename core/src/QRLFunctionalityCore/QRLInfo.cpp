@@ -11,7 +11,7 @@ namespace QRL {
 
 namespace {
 
-const int kTranslateId = 1912;
+const int kTranslateId = 1912;  // the translate flag, carried as presence
 
 // A message and an iterator on it, both released on every way out.
 struct OwnedMessage {

@@ -7,14 +7,14 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemProcess = 1080;  // one row of a process table
-constexpr int kElemPid = 1081;      // the process id of a row
-constexpr int kElemColumn = 1083;   // one column name of a process table
-constexpr int kElemCounter1035 = 1035;
-constexpr int kElemCounter1036 = 1036;
-constexpr int kElemCounter1037 = 1037;
-constexpr int kElemCounter1038 = 1038;
-constexpr int kElemCounter1039 = 1039;
+constexpr int kElemProcess = 1080;      // one row of a process table
+constexpr int kElemPid = 1081;          // the process id of a row
+constexpr int kElemColumn = 1083;       // one column name of a process table
+constexpr int kElemCounter1035 = 1035;  // a counter of a process table
+constexpr int kElemCounter1036 = 1036;  // a counter of a process table
+constexpr int kElemCounter1037 = 1037;  // a counter of a process table
+constexpr int kElemCounter1038 = 1038;  // a counter of a process table
+constexpr int kElemCounter1039 = 1039;  // a counter of a process table
 constexpr int kElemSecret1393 = 1393;   // a secret of the program credentials (never logged)
 constexpr int kElemSecret1394 = 1394;   // a secret of the program credentials (never logged)
 constexpr int kElemList1391 = 1391;     // an item of a program run's second list

@@ -14,18 +14,18 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kWeekdayItem = 1995;
-constexpr int kTime = 2001;
-constexpr int kData = 2092;
-constexpr int kTriggers = 2093;
-constexpr int kTriggerItem = 2094;
-constexpr int kInterval = 2095;
-constexpr int kWorkdays = 2096;
-constexpr int kWeekend = 2097;
-constexpr int kEveryNWeeks = 2098;
-constexpr int kMonthDayItem = 2099;
-constexpr int kMonthItem = 2100;
-constexpr int kWeekItem = 2101;
+constexpr int kWeekdayItem = 1995;   // a weekday: item of a weekday set
+constexpr int kTime = 2001;          // the start time of a trigger
+constexpr int kData = 2092;          // the task data (Base64)
+constexpr int kTriggers = 2093;      // the trigger list
+constexpr int kTriggerItem = 2094;   // one trigger, stamped with its kind
+constexpr int kInterval = 2095;      // every how many days a daily trigger runs
+constexpr int kWorkdays = 2096;      // a daily trigger runs on workdays (empty element)
+constexpr int kWeekend = 2097;       // a daily trigger runs at weekends (empty element)
+constexpr int kEveryNWeeks = 2098;   // every how many weeks a weekly trigger runs
+constexpr int kMonthDayItem = 2099;  // a day of the month: item of a day set
+constexpr int kMonthItem = 2100;     // a month: item of a month set
+constexpr int kWeekItem = 2101;      // a week of the month: item of a week set
 
 constexpr std::int64_t kNoTime = -1;
 

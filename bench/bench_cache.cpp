@@ -32,6 +32,7 @@
 #include <QRLCore/QRLCacheLogic.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
 #include <QRLFunctionalityCore/QRLEnv.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/internal/QRLEnvAccess.h>
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 
 #include <QRLCore/QRLCacheLogic.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <fcntl.h>
 #include <unistd.h>
 

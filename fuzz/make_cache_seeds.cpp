@@ -3,6 +3,7 @@
 //   make_cache_seeds DIR
 
 #include <QRLCore/QRLCacheLogic.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <sys/stat.h>
 
 #include <cstdio>

@@ -33,12 +33,11 @@
 // other processes); createInstance, reinit and the destructor need the
 // object to themselves. A list may be read by several threads at once.
 
+#include <QRLCore/QRLCachedItem.h>
 #include <QRLCore/QRLFlatSortedArray.h>
 #include <QRLCore/QRLMemoryMappedFile.h>
 #include <QRLCore/QRLSharedMemoryManager.h>
-#include <QRLFunctionalityCore/QRLEnvCoreBasic.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
-#include <QRLFunctionalityCore/QRLGUID.h>
 #include <QRLFunctionalityCore/QRLHelpers.h>
 
 #include <atomic>
@@ -259,7 +258,5 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   pid_t m_pid = 0;                   // the process that opened the mapping
   mutable std::mutex m_fieldsMutex;  // guards the m_storage handle itself
 };
-
-extern template class QRLCacheLogic<QRLEID, QRLEnvCoreBasic, QRLMappedMemoryManager>;
 
 }  // namespace QRL

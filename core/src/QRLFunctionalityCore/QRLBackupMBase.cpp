@@ -1,7 +1,9 @@
+#include <QRLCharClasses.h>
 #include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLBackupMBase.h>
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 #include <win32/QRLWinRuntime.h>
 
@@ -17,30 +19,26 @@ namespace QRL {
 
 namespace {
 
-// Element ids.
-constexpr int kTextInFlag1014 = 1006;
-constexpr int kNewBackup = 1006;
-constexpr int kFlag1015 = 1015;
-constexpr int kFromTime = 1146;
-constexpr int kToTime = 1147;
-constexpr int kBackupEnv = 1624;
-constexpr int kFlag1624 = 1624;
-constexpr int kFlag1626 = 1626;
-constexpr int kFlags1197Bit1 = 1628;
-constexpr int kFlags1786 = 1786;
-constexpr int kFlag1832 = 1832;
-constexpr int kPaths = 1980;
-constexpr int kExcludeList = 1981;
-constexpr int kFlag1982 = 1982;
-constexpr int kValue1983 = 1983;
-constexpr int kConnection = 1986;
-constexpr int kMaxChainLength = 2087;
-constexpr int kFlag2064 = 2064;
-constexpr int kMaxChainAge = 2088;
-constexpr int kValue2089 = 2089;
-constexpr int kFlags1786Bit0 = 2131;
+// Element ids of this unit only.
+constexpr int kText1006 = 1006;        // option text inside 1014; a new-backup event's backup
+constexpr int kFlag1015 = 1015;        // a flag of the remove options
+constexpr int kEnv1624 = 1624;         // environment of backup data; a flag of env-info options
+constexpr int kFlag1626 = 1626;        // a flag of the list options
+constexpr int kFlags1197Bit1 = 1628;   // bit 1 of the option flag set 1197
+constexpr int kFlags1786 = 1786;       // a backup's flag set
+constexpr int kFlag1832 = 1832;        // a flag of the selective restore options
+constexpr int kPaths = 1980;           // the path list (items 1156)
+constexpr int kExcludeList = 1981;     // the exclude list record
+constexpr int kFlag1982 = 1982;        // a flag of the exclude list
+constexpr int kValue1983 = 1983;       // an int of the operation settings
+constexpr int kConnection = 1986;      // connection record of the operation settings
+constexpr int kMaxChainLength = 2087;  // longest backup chain
+constexpr int kFlag2064 = 2064;        // a flag of the env-info options
+constexpr int kMaxChainAge = 2088;     // oldest backup chain, in days
+constexpr int kValue2089 = 2089;       // an int of the operation settings
+constexpr int kFlags1786Bit0 = 2131;   // bit 0 of a backup's flag set 1786
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kSecondsPerDay = 86400;  // seconds of a day: a chain age counts days
 
 // The trace lines name the unit's source, whatever the build makes of its
 // path, so that filters on the log keep matching.
@@ -58,10 +56,6 @@ void tracePlain(int line, const char* function) {
   Log2(kModule, kSource, line, function, function).put(4, "Calling");
 }
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
 typedef QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > PathsReader;
 
 bool present(const QRLMessageIterator& it, int id) { return it.seekPresence(id) == 0; }
@@ -97,7 +91,7 @@ constexpr BackupTypeName kBackupTypeNames[] = {
     {2, "differential"},
     {-1, "unknown"},
 };
-constexpr const char* kUnknownBackupType = "unknown";
+constexpr const char* kUnknownBackupType = "unknown";  // name of a type the table lacks
 
 // Used by the functions below rather than the string statics, which another
 // unit's start-up may reach before this unit's strings are built.
@@ -107,21 +101,12 @@ constexpr char kDestroyedBackupsSubscription[] = "destroyed_backups_subscription
 constexpr char kDestroyedBackupsTag[] = "destroyed_backups";
 
 // The message format version of a storage text.
-constexpr int kStorageVersion = 40500;
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr int kStorageVersion = 40500;             // frozen: stored storage texts carry it
+constexpr char kHexDigits[] = "0123456789abcdef";  // a storage text writes lower case
 
 // An error of the storage text at level 1: a fixed text, never a value.
 void storageError(int line, const char* function, const char* text) {
   Log2(kModule, kSource, line, function, function).put(1, "%s", text);
-}
-
-// The value of one hexadecimal digit of either case, -1 for any other
-// character.
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 struct MallocFree {
@@ -404,7 +389,7 @@ int QRLBackupOptions::Reader::operator()(const QRLMessageIterator& it, QRLBackup
   it.getValueBase64(o.description, kElemDescription);
   if (it.seek(kElemFlag1014) == 0) {
     o.flag1014 = true;
-    it.getValue(o.text1006, kTextInFlag1014);
+    it.getValue(o.text1006, kText1006);
     it.seekUp();
   }
   it.getObject(o.paths, PathsReader(kElemPath, false), kPaths);
@@ -423,7 +408,7 @@ int QRLBackupOptions::Writer::operator()(QRLMessageIterator& it, const QRLBackup
   }
   if (!o.description.empty()) it.putValueBase64(o.description, kElemDescription);
   if ((o.flag1014 || !o.text1006.empty()) && it.newChild(kElemFlag1014) == 0) {
-    if (!o.text1006.empty()) it.putValue(o.text1006, kTextInFlag1014);
+    if (!o.text1006.empty()) it.putValue(o.text1006, kText1006);
     it.seekUp();
   }
   it.putObject(o.paths, makeListWriter(Base64Writer(), kElemPath), kPaths);
@@ -500,8 +485,8 @@ int QRLSearchBackupOptions::Reader::operator()(const QRLMessageIterator& it,
   trace(__LINE__, "QRL::QRLSearchBackupOptions::Reader::operator ()");
   o.hostname.setIsSet(it.getValue(o.hostname.value(), kElemHostname) == 0);
   o.address.setIsSet(it.getValue(o.address.value(), kElemIPAddress) == 0);
-  if (it.getValueTime(o.fromTime, kFromTime) != 0) o.fromTime = 0;
-  if (it.getValueTime(o.toTime, kToTime) != 0) o.toTime = 0;
+  if (it.getValueTime(o.fromTime, kElemFromTime) != 0) o.fromTime = 0;
+  if (it.getValueTime(o.toTime, kElemToTime) != 0) o.toTime = 0;
   readBackupStorage(it, o.customStorage);
   return 0;
 }
@@ -511,8 +496,8 @@ int QRLSearchBackupOptions::Writer::operator()(QRLMessageIterator& it,
   trace(__LINE__, "QRL::QRLSearchBackupOptions::Writer::operator ()");
   if (o.hostname.isSet()) it.putValue(o.hostname.get(), kElemHostname);
   if (o.address.isSet()) it.putValue(o.address.get(), kElemIPAddress);
-  if (o.fromTime > 0) it.putValueTime(o.fromTime, kFromTime);
-  if (o.toTime > 0) it.putValueTime(o.toTime, kToTime);
+  if (o.fromTime > 0) it.putValueTime(o.fromTime, kElemFromTime);
+  if (o.toTime > 0) it.putValueTime(o.toTime, kElemToTime);
   writeBackupStorage(o.customStorage, it);
   return 0;
 }
@@ -619,7 +604,7 @@ QRLBackupGetEnvInfoOptions::~QRLBackupGetEnvInfoOptions() = default;
 int QRLBackupGetEnvInfoOptions::Reader::operator()(const QRLMessageIterator& it,
                                                    QRLBackupGetEnvInfoOptions& o) const {
   trace(__LINE__, "QRL::QRLBackupGetEnvInfoOptions::Reader::operator ()");
-  o.flag1624 = present(it, kFlag1624);
+  o.flag1624 = present(it, kEnv1624);
   o.flag2064 = present(it, kFlag2064);
   return 0;
 }
@@ -627,7 +612,7 @@ int QRLBackupGetEnvInfoOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLBackupGetEnvInfoOptions::Writer::operator()(QRLMessageIterator& it,
                                                    const QRLBackupGetEnvInfoOptions& o) const {
   trace(__LINE__, "QRL::QRLBackupGetEnvInfoOptions::Writer::operator ()");
-  if (o.flag1624) it.putChild(kFlag1624);
+  if (o.flag1624) it.putChild(kEnv1624);
   if (o.flag2064) it.putChild(kFlag2064);
   return 0;
 }
@@ -659,7 +644,7 @@ int QRLEnvBackupData::Reader::operator()(const QRLMessageIterator& it, QRLEnvBac
   trace(__LINE__, "QRL::QRLEnvBackupData::Reader::operator ()");
   // A new record, kept only when it reads: a failed read keeps the old one.
   QRLEnv* read = nullptr;
-  if (it.getObject(read, QRLReaderPointerDataT<QRLEnv, QRLEnv::Reader>(), kBackupEnv) == 0)
+  if (it.getObject(read, QRLReaderPointerDataT<QRLEnv, QRLEnv::Reader>(), kEnv1624) == 0)
     d.env.reset(read);
   it.getObject(d.paths, PathsReader(kElemPath, true), kPaths);
   it.getObject(d.excludeList, kExcludeList);
@@ -670,7 +655,7 @@ int QRLEnvBackupData::Writer::operator()(QRLMessageIterator& it, const QRLEnvBac
   trace(__LINE__, "QRL::QRLEnvBackupData::Writer::operator ()");
   // The stamped child is written also for a null env, whose failure is
   // no failure of the record.
-  it.putObject(d.env, QRLWriterPointerT<EnvWriter>(), kBackupEnv);
+  it.putObject(d.env, QRLWriterPointerT<EnvWriter>(), kEnv1624);
   if (!d.paths.empty()) it.putObject(d.paths, makeListWriter(Base64Writer(), kElemPath), kPaths);
   it.putObject(d.excludeList, kExcludeList);
   return 0;
@@ -690,11 +675,11 @@ int QRLNewBackupData::addSubscription(const QRLNewBackupData&, QRLMessage* msg) 
 }
 
 int QRLNewBackupData::Reader::operator()(const QRLMessageIterator& it, QRLNewBackupData& d) const {
-  return it.getObject(d.backup, kNewBackup);
+  return it.getObject(d.backup, kText1006);
 }
 
 int QRLNewBackupData::Writer::operator()(QRLMessageIterator& it, const QRLNewBackupData& d) const {
-  return it.putObject(d.backup, kNewBackup);
+  return it.putObject(d.backup, kText1006);
 }
 
 QRLDestroyedBackupsData::QRLDestroyedBackupsData() : ids() {}
@@ -820,8 +805,8 @@ bool decode(const std::string& text, std::size_t length, QRLDSLocation& location
   std::string bytes;
   bytes.reserve(length / 2);
   for (std::size_t i = 0; i + 1 < length; i += 2) {
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);
+    const int high = detail::hexValue(text[i]);
+    const int low = detail::hexValue(text[i + 1]);
     if (high < 0 || low < 0) break;
     bytes += static_cast<char>(high * 16 + low);
   }

@@ -5,6 +5,7 @@
 #include <QRLCore/QRLCacheLogic.h>
 #include <QRLCore/internal/QRLCacheLogicImpl.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 
 namespace QRL {
 

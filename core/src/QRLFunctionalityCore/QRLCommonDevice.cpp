@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLCommonDevice.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 namespace QRL {
@@ -13,11 +14,7 @@ constexpr int kText1113 = 1113;   // a text of a mounted device; item of a devic
 constexpr int kFlag1116 = 1116;   // a flag of a mounted device
 constexpr int kFlag1118 = 1118;   // a flag of a mounted device
 constexpr int kText2112 = 2112;   // a text of a Windows device (Base64)
-constexpr int kPoint1803 = 1803;  // one end of a forwarded device
 constexpr int kPoint1338 = 1338;  // the other end of a forwarded device
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 
 int readTexts(const QRLMessageIterator& it, std::vector<std::string>& texts, int itemId) {
   return QRLReaderListT<int, QRLReaderListDataT<TextReader> >(itemId, false)(it, texts);
@@ -171,13 +168,13 @@ QRLForwardDevice& QRLForwardDevice::operator=(const QRLForwardDevice&) = default
 QRLForwardDevice::~QRLForwardDevice() = default;
 
 int QRLForwardDevice::Reader::operator()(const QRLMessageIterator& it, QRLForwardDevice& d) const {
-  if (it.getObject(d.point1803, kPoint1803) != 0) return -1;
+  if (it.getObject(d.point1803, kElemSource) != 0) return -1;
   if (it.getObject(d.point1338, kPoint1338) != 0) return -1;
   return 0;
 }
 
 int QRLForwardDevice::Writer::operator()(QRLMessageIterator& it, const QRLForwardDevice& d) const {
-  it.putObject(d.point1803, kPoint1803);
+  it.putObject(d.point1803, kElemSource);
   it.putObject(d.point1338, kPoint1338);
   return 0;
 }

@@ -13,11 +13,11 @@ namespace QRL {
 namespace {
 
 // Element ids of the configuration message.
-constexpr int kSection = 1021;
-constexpr int kServerGroup = 1875;
-constexpr int kMaster = 1680;
-constexpr int kClients = 1681;
-constexpr int kItem = 1008;
+constexpr int kSection = 1021;      // the section inside each part (1044, 1875, 1858)
+constexpr int kServerGroup = 1875;  // the server-group part of the configuration
+constexpr int kMaster = 1680;       // the server-group master, its id at 1010
+constexpr int kClients = 1681;      // the server-group client list (items 1008)
+constexpr int kItem = 1008;         // an item of the client list or of the mapping table
 
 void destroyMessage(QRLMessage* message) {
   if (message != nullptr) {
@@ -270,9 +270,8 @@ int QRLConfiguration::setMasterness() {
 }
 
 namespace {
-constexpr int kMappings = 1677;
-constexpr int kMappingAddress = 1068;
-constexpr int kMappingConnection = 1876;
+constexpr int kMappings = 1677;           // the mapping table
+constexpr int kMappingConnection = 1876;  // the connection record of a mapping item
 }  // namespace
 
 int QRLConfiguration::seekItem(const QRLEID& eid) const {
@@ -327,7 +326,7 @@ int QRLConfiguration::setMapping(const QRLEID& eid, const QRLConnectionInfo& con
   if (m_iterator->newChild(kItem) != 0) return -1;
   const bool written =
       m_iterator->putObject(eid, kElemId) == 0 &&
-      m_iterator->putValue(connection.address, kMappingAddress) == 0 &&
+      m_iterator->putValue(connection.address, kElemAddressText) == 0 &&
       m_iterator->putObject(connection, QRLConnectionInfo::Writer(), kMappingConnection) == 0;
   m_iterator->seekUp();
   return written ? 0 : -1;
@@ -359,9 +358,9 @@ int QRLConfiguration::unsetMasterness() {
 namespace {
 
 // Element ids of the realm section.
-constexpr int kRealmSection = 1858;
-constexpr int kBuiltinRealmID = 2016;
-constexpr int kRealmList = 1960;
+constexpr int kRealmSection = 1858;    // the realm part of the configuration
+constexpr int kBuiltinRealmID = 2016;  // the built-in realm's id
+constexpr int kRealmList = 1960;       // the realm list
 
 }  // namespace
 

@@ -9,8 +9,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kTime = 1004;
-constexpr int kSize = 1024;
 
 // Names of the descriptive parameters of an object's info.
 constexpr char kStorageType[] = "storage_type";
@@ -101,8 +99,8 @@ void QRLDSObjectInfo::swap(QRLDSObjectInfo& o) {
 
 int QRLDSObjectInfo::Reader::operator()(const QRLMessageIterator& it, QRLDSObjectInfo& o) const {
   if (it.getValue(o.id, kElemId) != 0) return -1;
-  if (it.getValueTime(o.time, kTime) != 0) return -1;
-  if (it.getValueLongLong(o.size, kSize) != 0) return -1;
+  if (it.getValueTime(o.time, kElemTime) != 0) return -1;
+  if (it.getValueLongLong(o.size, kElemSize) != 0) return -1;
   if (it.getValue(o.type, kElemType) != 0) return -1;
   if (it.getObject(o.storageEid, kElemStorageEid) != 0) return -1;
   it.getObject(o.info, kElemInfo);
@@ -111,8 +109,8 @@ int QRLDSObjectInfo::Reader::operator()(const QRLMessageIterator& it, QRLDSObjec
 
 int QRLDSObjectInfo::Writer::operator()(QRLMessageIterator& it, const QRLDSObjectInfo& o) const {
   it.putValue(o.id, kElemId);
-  it.putValueTime(o.time, kTime);
-  it.putValueLongLong(o.size, kSize);
+  it.putValueTime(o.time, kElemTime);
+  it.putValueLongLong(o.size, kElemSize);
   it.putValue(o.type, kElemType);
   it.putObject(o.storageEid, kElemStorageEid);
   it.putObject(o.info, kElemInfo);

@@ -8,16 +8,16 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kCritical = 1921;
-constexpr int kBeforeCount = 1923;
-constexpr int kAfterCount = 1924;
-constexpr int kSortKey = 1926;
-constexpr int kReverseOrder = 1927;
+constexpr int kCritical = 1921;      // the control is critical (int 1 or 0)
+constexpr int kBeforeCount = 1923;   // entries before the target of a list view
+constexpr int kAfterCount = 1924;    // entries after the target of a list view
+constexpr int kSortKey = 1926;       // the attribute a sort control sorts by
+constexpr int kReverseOrder = 1927;  // sort in reverse (int 1 or 0)
 
 // The constructors use these rather than the oid members, which another
 // unit's start-up may reach before this unit's strings are built.
-constexpr char kVlvOid[] = "2.16.840.1.113730.3.4.9";
-constexpr char kSortOid[] = "1.2.840.113556.1.4.473";
+constexpr char kVlvOid[] = "2.16.840.1.113730.3.4.9";  // virtual list view control
+constexpr char kSortOid[] = "1.2.840.113556.1.4.473";  // server-side sort control
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLDirRealm.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -12,14 +13,11 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kBaseDN = 1958;
-constexpr int kEntryDN = 1959;
-constexpr int kDn = 1928;
+constexpr int kBaseDN = 1958;   // the base DN of a directory realm
+constexpr int kEntryDN = 1959;  // the entry DN; ends with the base DN
+constexpr int kDn = 1928;       // the DN of a directory entry
 
-constexpr int kDirectoryRealmType = 1;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
+constexpr int kDirectoryRealmType = 1;  // the realm type of a directory realm
 
 int readBase64(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& field, int id) {
   std::string text;

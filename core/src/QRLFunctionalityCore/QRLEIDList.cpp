@@ -6,9 +6,7 @@
 
 namespace QRL {
 
-namespace {
-constexpr int kItemNamespace = 292;  // the namespace each item carries
-}  // namespace
+namespace {}  // namespace
 
 int QRLEIDList::Reader::operator()(const QRLMessageIterator& it, QRLEIDList& list) const {
   if (it.firstChild(kElemEnvId) != 0) return 0;
@@ -28,7 +26,7 @@ int QRLEIDList::Writer::operator()(QRLMessageIterator& it, const QRLEIDList& lis
   for (const QRLEID& eid : list) {
     if (it.newChild(kElemEnvId) != 0) return 1;
     const int written = QRLGUID::Writer()(it, eid);
-    const int stamped = written == 0 ? it.setNamespace(kItemNamespace) : 0;
+    const int stamped = written == 0 ? it.setNamespace(kNsAgent) : 0;
     it.seekUp();
     if (written != 0 || stamped != 0) return 1;
   }

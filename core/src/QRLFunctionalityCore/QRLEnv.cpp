@@ -19,9 +19,8 @@ namespace {
 const char kModule[] = "QRLFunctionalityCore";
 
 // Element ids of this unit only.
-constexpr int kElemAlertTypes = 1003;     // the alert types of an environment, one 1007 per reason
-constexpr int kElemParentEid = 1870;      // the id of the parent environment
-constexpr int kElemVirtualConfig = 1872;  // an environment's virtual configuration node
+constexpr int kElemAlertTypes = 1003;  // the alert types of an environment, one 1007 per reason
+constexpr int kElemParentEid = 1870;   // the id of the parent environment
 
 // A broken precondition of a maintainer constructor, and the function text
 // callers match.
@@ -405,7 +404,7 @@ int QRLEnv::Writer::operator()(QRLMessageIterator& it, const QRLEnv& env) const 
   it.putObject(boost::shared_ptr<QRLEnvConfig>(m.config), QRLWriterDerived<QRLEnvConfig>(),
                kElemEnvConfig);
   it.putObject(boost::shared_ptr<QRLEnvConfig>(m.virtualConfig), QRLWriterDerived<QRLEnvConfig>(),
-               kElemVirtualConfig);
+               kElemConfig1872);
   return 0;
 }
 
@@ -417,7 +416,7 @@ int QRLEnv::Reader::operator()(const QRLMessageIterator& it, QRLEnv& env) const 
   it.getObject(config, QRLReaderDerived<QRLEnvConfig>(true), kElemEnvConfig);
   // Only a node that reads as a virtual configuration is kept.
   boost::shared_ptr<QRLEnvConfig> read;
-  it.getObject(read, QRLReaderDerived<QRLEnvConfig>(false), kElemVirtualConfig);
+  it.getObject(read, QRLReaderDerived<QRLEnvConfig>(false), kElemConfig1872);
   boost::shared_ptr<QRLVEnvConfig> virtualConfig = boost::dynamic_pointer_cast<QRLVEnvConfig>(read);
   if (!virtualConfig) virtualConfig.reset(new QRLVEnvConfig());
   if (!config) config.reset(new QRLEnvConfig());

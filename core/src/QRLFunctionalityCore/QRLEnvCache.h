@@ -7,6 +7,7 @@
 #include <QRLCore/QRLCacheLogic.h>
 #include <QRLFunctionalityCore/QRLEIDList.h>
 #include <QRLFunctionalityCore/QRLEnv.h>
+#include <QRLFunctionalityCore/QRLEnvCoreBasic.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
 #include <QRLFunctionalityCore/QRLGUID.h>
 
@@ -17,6 +18,10 @@
 #include <string>
 
 namespace QRL {
+
+// The library's one instance of the cache logic, made in QRLCacheLogic.cpp;
+// every unit that uses it sees this and does not instantiate it again.
+extern template class QRLCacheLogic<QRLEID, QRLEnvCoreBasic, QRLMappedMemoryManager>;
 
 // Results: 0; -1 for an invalid environment id; the updater's own non-zero
 // result when it refuses a change (the cache is then untouched); otherwise

@@ -5,6 +5,7 @@
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLEnvConfig.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <cerrno>
@@ -26,20 +27,14 @@ namespace {
 const char kModule[] = "QRLFunctionalityCore";
 
 // Element ids of this unit only.
-constexpr int kElemPlatform = 1846;      // platform of an OS
 constexpr int kElemRelease = 1279;       // release of an OS
-constexpr int kElemBarrier = 1066;       // barrier of a QoS limit
-constexpr int kElemLimit = 1067;         // limit of a QoS limit
-constexpr int kElemNetmask = 1784;       // network mask of an IP address
 constexpr int kElemSearchDomain = 1558;  // a search domain: item of the search-domain set
 constexpr int kElemBaseSample = 1895;    // id of the sample the environment was made from
 constexpr int kElemBaseSnapshot = 1896;  // id of the snapshot the environment was made from
 constexpr int kElemChildType = 2153;     // a child type: item of the child-type set
 constexpr int kElemQoS = 1476;           // a QoS limit: item of the QoS set
-constexpr int kElemDisabled = 1705;      // the disabled flag of a virtual environment
 constexpr int kElemCustomized = 1766;    // the configuration was customized
 
-constexpr int kNamespace = 292;         // namespace of the configuration elements
 constexpr int kVersionCurrent = 40500;  // version a message made here receives
 constexpr int kVersionDefault = 40000;  // version of a configuration read without one
 
@@ -56,9 +51,6 @@ constexpr int CONFIG_TAG_ORDER[] = {
 constexpr int kSetDisabledIteratorLine = 1201;  // stable report code
 const char kSetDisabledFunction[] = "QRL::QRLVEnvConfig::setDisabled";
 const char kSetHostnameFunction[] = "QRL::QRLEnvConfig::setHostname";
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 
 // The adder of one text item: appended to a vector, inserted into a set.
 template <class C>
@@ -124,7 +116,7 @@ QRLMessageIterator* newConfigNode() {
     message->destroy();
     return nullptr;
   }
-  if (it->newChild(kElemEnvConfig) != 0 || it->saveNamespace(kNamespace) != 0) {
+  if (it->newChild(kElemEnvConfig) != 0 || it->saveNamespace(kNsAgent) != 0) {
     destroyWithMessage(it);
     return nullptr;
   }
@@ -212,7 +204,7 @@ QRLOS& QRLOS::operator=(const QRLOS&) = default;
 QRLOS::~QRLOS() = default;
 
 int QRLOS::Reader::operator()(const QRLMessageIterator& it, QRLOS& os) const {
-  if (it.getValue(os.platform.value(), kElemPlatform) == 0) os.platform.setIsSet(true);
+  if (it.getValue(os.platform.value(), kElemPlatform1846) == 0) os.platform.setIsSet(true);
   if (it.getValue(os.release.value(), kElemRelease) == 0) os.release.setIsSet(true);
   if (it.getValue(os.version.value(), kElemVersion) == 0) os.version.setIsSet(true);
   if (it.getValue(os.name.value(), kElemName) != 0) return -1;
@@ -221,7 +213,7 @@ int QRLOS::Reader::operator()(const QRLMessageIterator& it, QRLOS& os) const {
 }
 
 int QRLOS::Writer::operator()(QRLMessageIterator& it, const QRLOS& os) const {
-  if (os.platform.isSet()) it.putValue(os.platform.get(), kElemPlatform);
+  if (os.platform.isSet()) it.putValue(os.platform.get(), kElemPlatform1846);
   if (os.release.isSet()) it.putValue(os.release.get(), kElemRelease);
   if (os.version.isSet()) it.putValue(os.version.get(), kElemVersion);
   return it.putValue(os.name.get(), kElemName);
@@ -284,15 +276,15 @@ int QRLQoS::fromString(const std::string& text) {
 
 int QRLQoS::Reader::operator()(const QRLMessageIterator& it, QRLQoS& qos) const {
   if (it.getValue(qos.id, kElemId) != 0) return -1;
-  if (it.getValueLongLong(qos.limit, kElemLimit) != 0) return -1;
-  qos.barrier.setIsSet(it.getValueLongLong(qos.barrier.value(), kElemBarrier) == 0);
+  if (it.getValueLongLong(qos.limit, kElemHardLimit) != 0) return -1;
+  qos.barrier.setIsSet(it.getValueLongLong(qos.barrier.value(), kElemSoftLimit) == 0);
   return 0;
 }
 
 int QRLQoS::Writer::operator()(QRLMessageIterator& it, const QRLQoS& qos) const {
   it.putValue(qos.id, kElemId);
-  it.putValueLongLong(qos.limit, kElemLimit);
-  if (qos.barrier.isSet()) it.putValueLongLong(qos.barrier.get(), kElemBarrier);
+  it.putValueLongLong(qos.limit, kElemHardLimit);
+  if (qos.barrier.isSet()) it.putValueLongLong(qos.barrier.get(), kElemSoftLimit);
   return 0;
 }
 

@@ -26,10 +26,11 @@ struct ImageLayout {
 };
 
 // Offsets of the fields that checkImage reads from raw bytes.
-constexpr std::size_t kConfigLengthOffset = 88;
-constexpr std::size_t kVirtualConfigLengthOffset = 96;
-constexpr std::size_t kTypeOffset = 48;
-constexpr std::size_t kTypeSize = 16;
+// Frozen: the image is stored in the shared cache file.
+constexpr std::size_t kConfigLengthOffset = 88;         // configLength
+constexpr std::size_t kVirtualConfigLengthOffset = 96;  // virtualConfigLength
+constexpr std::size_t kTypeOffset = 48;                 // the environment type
+constexpr std::size_t kTypeSize = 16;                   // bytes of the environment type
 
 static_assert(std::is_standard_layout<ImageLayout>::value, "offsetof needs a standard layout");
 static_assert(offsetof(ImageLayout, refCount) == 0 && offsetof(ImageLayout, parentEID) == 8 &&
@@ -45,7 +46,7 @@ static_assert(sizeof(ImageLayout) == QRLEnvCoreBasic::kDataOffset &&
 static_assert(sizeof(QRLAlertData::AlertType) == 4, "alert types are 32-bit in the image");
 
 // The longest part: QRLMsgFactory::createNew and serialize take an int.
-constexpr std::uint64_t kMaxPartLength = INT_MAX;
+constexpr std::uint64_t kMaxPartLength = INT_MAX;  // bytes of one configuration part
 
 bool isVirtual(EnvConfigType type) { return type == VENV_CONFIG; }
 

@@ -9,7 +9,6 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemState = 1421;     // state code of an environment
 constexpr int kElemSubState = 1588;  // secondary state code
 constexpr int kElemVtGuid = 1897;    // id of a virtualization technology
 
@@ -31,13 +30,13 @@ QRL_REGISTER_DERIVED_PARSER(g_nativeConfigRegistration, true, QRLNativeConfig);
 // QRLEnvStatus
 
 int QRLEnvStatus::Reader::operator()(const QRLMessageIterator& it, QRLEnvStatus& s) const {
-  it.getValue(s.state, kElemState);
+  it.getValue(s.state, kElemStateCode);
   it.getValue(s.subState, kElemSubState);
   return 0;
 }
 
 int QRLEnvStatus::Writer::operator()(QRLMessageIterator& it, const QRLEnvStatus& s) const {
-  it.putValue(s.state, kElemState);
+  it.putValue(s.state, kElemStateCode);
   if (s.subState != 0) it.putValue(s.subState, kElemSubState);
   return 0;
 }

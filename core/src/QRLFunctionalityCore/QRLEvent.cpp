@@ -9,8 +9,7 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemSource = 1803;  // where the event comes from
-constexpr int kElemPayload = QRLEventData::eventTag;
+constexpr int kElemPayload = QRLEventData::eventTag;  // the payload node inside holder 1307
 
 }  // namespace
 

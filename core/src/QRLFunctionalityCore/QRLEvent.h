@@ -1,4 +1,6 @@
 #pragma once
+// The event envelope the agent publishes: where, when and by whom an event
+// happened, with a readable text and one polymorphic payload.
 
 #include <QRLFunctionalityCore/QRLEventData.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
@@ -19,6 +21,8 @@ namespace QRL {
 // caused it, an id, a readable text and one polymorphic payload. Copies share
 // the payload. The sender's eid and sid are carried as written, not checked.
 struct QRLFC_EXPORT QRLEvent {
+  // The element id of an event node, for the code that puts events into
+  // messages; the Writer and Reader work on the node they are given.
   static constexpr int eventTag = 1612;
   static const std::string subscriptionName;
 
@@ -39,9 +43,19 @@ struct QRLFC_EXPORT QRLEvent {
   QRLEvent& operator=(const QRLEvent&);
   ~QRLEvent();
 
+  // Requires eid (1866), source (1803), category (1264), count (1259), id
+  // (1010) and info (1134): a missing or unreadable one gives -1, and the
+  // fields read before it keep their new values. A missing time (1004)
+  // takes the enclosing message's time; a missing sid (1911) and a payload
+  // that cannot be read (holder 1307, node 1913) leave those fields as they
+  // were and never fail the read.
   struct QRLFC_EXPORT Reader {
     int operator()(const QRLMessageIterator& it, QRLEvent& e) const;
   };
+  // Stops at the first failing step with its result; what is written stays.
+  // A payload of an unregistered class fails after the holder 1307 and its
+  // payload node are made, so the node then has 1307 without info (1134).
+  // Stamps nothing itself; the registry stamps 292/160.
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     static constexpr int getNSID() noexcept { return 292; }
     static constexpr int getTypeID() noexcept { return 160; }

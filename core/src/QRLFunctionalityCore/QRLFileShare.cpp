@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLFileShare.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 
 #include <cstdint>
 #include <string>
@@ -8,72 +9,13 @@ namespace QRL {
 
 namespace {
 
-// Element ids.
-constexpr int kText2247 = 2247;
-constexpr int kLong1845 = 1845;
-constexpr int kInt1712 = 1712;
-constexpr int kLong1024 = 1024;
-constexpr int kGuid2248 = 2248;
-constexpr int kText2249 = 2249;
-constexpr int kText2262 = 2262;
-constexpr int kImage = 2259;
-
-// How a string field travels.
-enum class Text { plain, base64 };
-
-// Writing: an unset field puts nothing and succeeds; otherwise the put's
-// result.
-
-int putField(QRLMessageIterator& it, const QRLOptionalProperty<std::string>& f, int id, Text form) {
-  if (!f.isSet()) return 0;
-  return form == Text::base64 ? it.putValueBase64(f.get(), id) : it.putValue(f.get(), id);
-}
-
-int putField(QRLMessageIterator& it, const QRLOptionalProperty<int>& f, int id) {
-  return f.isSet() ? it.putValue(f.get(), id) : 0;
-}
-
-int putField(QRLMessageIterator& it, const QRLOptionalProperty<std::int64_t>& f, int id) {
-  return f.isSet() ? it.putValueLongLong(f.get(), id) : 0;
-}
-
-int putField(QRLMessageIterator& it, const QRLOptionalProperty<bool>& f, int id) {
-  return f.isSet() ? it.putValue(f.get() ? 1 : 0, id) : 0;
-}
-
-int putField(QRLMessageIterator& it, const QRLOptionalProperty<QRLGUID>& f, int id) {
-  return f.isSet() ? it.putObject(f.get(), id) : 0;
-}
-
-// Reading: the flag tells whether the fetch succeeded; a failed fetch
-// leaves the value as it was (the message library changes no output on
-// failure, and 64-bit values go through a temporary).
-
-void readField(const QRLMessageIterator& it, QRLOptionalProperty<std::string>& f, int id,
-               Text form) {
-  const int result =
-      form == Text::base64 ? it.getValueBase64(f.value(), id) : it.getValue(f.value(), id);
-  f.setIsSet(result == 0);
-}
-
-void readField(const QRLMessageIterator& it, QRLOptionalProperty<int>& f, int id) {
-  f.setIsSet(it.getValue(f.value(), id) == 0);
-}
-
-void readField(const QRLMessageIterator& it, QRLOptionalProperty<std::int64_t>& f, int id) {
-  std::int64_t v = 0;
-  const bool ok = it.getValueLongLong(v, id) == 0;
-  if (ok) f.value() = v;
-  f.setIsSet(ok);
-}
-
-void readField(const QRLMessageIterator& it, QRLOptionalProperty<bool>& f, int id) {
-  f.setIsSet(it.getValue(f.value(), id) == 0);
-}
-
-void readField(const QRLMessageIterator& it, QRLOptionalProperty<QRLGUID>& f, int id) {
-  f.setIsSet(it.getObject(f.value(), id) == 0);
-}
+// Element ids of this unit only.
+constexpr int kText2247 = 2247;  // a text of a file share (Base64)
+constexpr int kLong1845 = 1845;  // a 64-bit number of a file share
+constexpr int kGuid2248 = 2248;  // a second GUID of a disk image
+constexpr int kText2249 = 2249;  // a text of a disk image (Base64)
+constexpr int kText2262 = 2262;  // a text of a disk image (Base64)
+constexpr int kImage = 2259;     // the disk image of an image info
 
 }  // namespace
 
@@ -87,26 +29,26 @@ QRLFileShare::~QRLFileShare() = default;
 
 int QRLFileShare::Reader::operator()(const QRLMessageIterator& it, QRLFileShare& s) const {
   readField(it, s.id, kElemId);
-  readField(it, s.name, kElemName, Text::plain);
-  readField(it, s.path, kElemPath, Text::base64);
-  readField(it, s.description, kElemDescription, Text::base64);
-  readField(it, s.text2247, kText2247, Text::base64);
-  readField(it, s.password, kElemSecret, Text::base64);
+  readField(it, s.name, kElemName, FieldText::plain);
+  readField(it, s.path, kElemPath, FieldText::base64);
+  readField(it, s.description, kElemDescription, FieldText::base64);
+  readField(it, s.text2247, kText2247, FieldText::base64);
+  readField(it, s.password, kElemSecret, FieldText::base64);
   readField(it, s.int1192, kElemStatusCode);
   readField(it, s.long1845, kLong1845);
-  readField(it, s.int1712, kInt1712);
-  readField(it, s.long1024, kLong1024);
+  readField(it, s.int1712, kElemFlags1712);
+  readField(it, s.long1024, kElemSize);
   return 0;
 }
 
 int QRLFileShare::Writer::operator()(QRLMessageIterator& it, const QRLFileShare& s) const {
-  if (putField(it, s.id, kElemId) != 0 || putField(it, s.name, kElemName, Text::plain) != 0 ||
-      putField(it, s.path, kElemPath, Text::base64) != 0 ||
-      putField(it, s.description, kElemDescription, Text::base64) != 0 ||
-      putField(it, s.text2247, kText2247, Text::base64) != 0 ||
-      putField(it, s.password, kElemSecret, Text::base64) != 0 ||
+  if (putField(it, s.id, kElemId) != 0 || putField(it, s.name, kElemName, FieldText::plain) != 0 ||
+      putField(it, s.path, kElemPath, FieldText::base64) != 0 ||
+      putField(it, s.description, kElemDescription, FieldText::base64) != 0 ||
+      putField(it, s.text2247, kText2247, FieldText::base64) != 0 ||
+      putField(it, s.password, kElemSecret, FieldText::base64) != 0 ||
       putField(it, s.int1192, kElemStatusCode) != 0 || putField(it, s.long1845, kLong1845) != 0 ||
-      putField(it, s.int1712, kInt1712) != 0 || putField(it, s.long1024, kLong1024) != 0) {
+      putField(it, s.int1712, kElemFlags1712) != 0 || putField(it, s.long1024, kElemSize) != 0) {
     return -1;
   }
   return 0;
@@ -123,23 +65,23 @@ QRLDiskImage::~QRLDiskImage() = default;
 int QRLDiskImage::Reader::operator()(const QRLMessageIterator& it, QRLDiskImage& image) const {
   readField(it, image.id, kElemId);
   readField(it, image.guid2248, kGuid2248);
-  readField(it, image.name, kElemName, Text::plain);
-  readField(it, image.description, kElemDescription, Text::base64);
-  readField(it, image.text2249, kText2249, Text::base64);
-  readField(it, image.text2262, kText2262, Text::base64);
+  readField(it, image.name, kElemName, FieldText::plain);
+  readField(it, image.description, kElemDescription, FieldText::base64);
+  readField(it, image.text2249, kText2249, FieldText::base64);
+  readField(it, image.text2262, kText2262, FieldText::base64);
   readField(it, image.flag1856, kElemFlag1856);
-  readField(it, image.long1024, kLong1024);
+  readField(it, image.long1024, kElemSize);
   return 0;
 }
 
 int QRLDiskImage::Writer::operator()(QRLMessageIterator& it, const QRLDiskImage& image) const {
   if (putField(it, image.id, kElemId) != 0 || putField(it, image.guid2248, kGuid2248) != 0 ||
-      putField(it, image.name, kElemName, Text::plain) != 0 ||
-      putField(it, image.description, kElemDescription, Text::base64) != 0 ||
-      putField(it, image.text2249, kText2249, Text::base64) != 0 ||
-      putField(it, image.text2262, kText2262, Text::base64) != 0 ||
+      putField(it, image.name, kElemName, FieldText::plain) != 0 ||
+      putField(it, image.description, kElemDescription, FieldText::base64) != 0 ||
+      putField(it, image.text2249, kText2249, FieldText::base64) != 0 ||
+      putField(it, image.text2262, kText2262, FieldText::base64) != 0 ||
       putField(it, image.flag1856, kElemFlag1856) != 0 ||
-      putField(it, image.long1024, kLong1024) != 0) {
+      putField(it, image.long1024, kElemSize) != 0) {
     return -1;
   }
   return 0;

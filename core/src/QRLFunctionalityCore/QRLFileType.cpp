@@ -12,29 +12,26 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kElemTime1023 = 1023;
-constexpr int kElemMode = 1135;
-constexpr int kElemValue1136 = 1136;
-constexpr int kElemText1137 = 1137;
-constexpr int kElemText1798 = 1798;
-constexpr int kElemChild = 1161;  // a nested file entry
-constexpr int kElemUidFirst = 1142;
-constexpr int kElemUidLast = 1143;
-constexpr int kElemGidFirst = 1144;
-constexpr int kElemGidLast = 1145;
-constexpr int kElemTime1146 = 1146;
-constexpr int kElemTime1147 = 1147;
-constexpr int kElemValue1148 = 1148;
-constexpr int kElemValue1149 = 1149;
-constexpr int kElemText1150 = 1150;
-constexpr int kElemOption1151 = 1151;
-constexpr int kElemOption1140 = 1140;
-constexpr int kElemOption1138 = 1138;
+constexpr int kElemTime1023 = 1023;    // a time of a file entry
+constexpr int kElemMode = 1135;        // the mode: of a file entry, of security attributes
+constexpr int kElemValue1136 = 1136;   // an int of a file entry
+constexpr int kElemText1137 = 1137;    // a text of a file entry (Base64)
+constexpr int kElemText1798 = 1798;    // a text of a file entry
+constexpr int kElemChild = 1161;       // a nested file entry
+constexpr int kElemUidFirst = 1142;    // first user id of a filter range (bit 0x8)
+constexpr int kElemUidLast = 1143;     // last user id of a filter range (bit 0x8)
+constexpr int kElemGidFirst = 1144;    // first group id of a filter range (bit 0x40)
+constexpr int kElemGidLast = 1145;     // last group id of a filter range (bit 0x40)
+constexpr int kElemValue1148 = 1148;   // a 64-bit value of a filter (bit 0x400)
+constexpr int kElemValue1149 = 1149;   // a 64-bit value of a filter (bit 0x200)
+constexpr int kElemText1150 = 1150;    // a text of a filter (Base64, bit 0x1000)
+constexpr int kElemOption1151 = 1151;  // file option 0x2
+constexpr int kElemOption1140 = 1140;  // file option 0x4
+constexpr int kElemOption1138 = 1138;  // file option 0x10, or 0x20 holding 1139
 constexpr int kElemOption1139 = 1139;  // inside 1138: option 0x20 rather than 0x10
-constexpr int kElemOption1170 = 1170;
-constexpr int kElemOption1174 = 1174;
-constexpr int kElemValue1176 = 1176;
-constexpr int kElemContent = 1328;  // the bytes of a file piece
+constexpr int kElemOption1170 = 1170;  // file option 0x40
+constexpr int kElemOption1174 = 1174;  // file option 0x80
+constexpr int kElemValue1176 = 1176;   // an int of the user credentials
 
 // The elements of the file-type mask bits, in the order the mask functors
 // handle them; the order is what peers have always received.
@@ -267,8 +264,8 @@ int QRLFileFilter::Reader::operator()(const QRLMessageIterator& it, QRLFileFilte
   if (it.getValueBase64(f.name, kElemName) == 0) f.mask |= QRLFileFilter::kName;
   if (it.getValue(f.type, kElemType) == 0) f.mask |= QRLFileFilter::kType;
   if (it.getValueBase64(f.text1150, kElemText1150) == 0) f.mask |= QRLFileFilter::kText1150;
-  if (it.getValueTime(f.time1146, kElemTime1146) == 0) f.mask |= QRLFileFilter::kTime1146;
-  if (it.getValueTime(f.time1147, kElemTime1147) == 0) f.mask |= QRLFileFilter::kTime1147;
+  if (it.getValueTime(f.time1146, kElemFromTime) == 0) f.mask |= QRLFileFilter::kTime1146;
+  if (it.getValueTime(f.time1147, kElemToTime) == 0) f.mask |= QRLFileFilter::kTime1147;
   if (it.getValueLongLong(f.value1148, kElemValue1148) == 0) f.mask |= QRLFileFilter::kValue1148;
   if (it.getValueLongLong(f.value1149, kElemValue1149) == 0) f.mask |= QRLFileFilter::kValue1149;
 
@@ -300,8 +297,8 @@ int QRLFileFilter::Writer::operator()(QRLMessageIterator& it, const QRLFileFilte
   if (m & QRLFileFilter::kName) it.putValueBase64(f.name, kElemName);
   if (m & QRLFileFilter::kType) it.putValue(f.type, kElemType);
   if (m & QRLFileFilter::kText1150) it.putValueBase64(f.text1150, kElemText1150);
-  if (m & QRLFileFilter::kTime1146) it.putValueTime(f.time1146, kElemTime1146);
-  if (m & QRLFileFilter::kTime1147) it.putValueTime(f.time1147, kElemTime1147);
+  if (m & QRLFileFilter::kTime1146) it.putValueTime(f.time1146, kElemFromTime);
+  if (m & QRLFileFilter::kTime1147) it.putValueTime(f.time1147, kElemToTime);
   if (m & QRLFileFilter::kValue1148) it.putValueLongLong(f.value1148, kElemValue1148);
   if (m & QRLFileFilter::kValue1149) it.putValueLongLong(f.value1149, kElemValue1149);
   if (m & QRLFileFilter::kUidRange) {
@@ -447,14 +444,14 @@ const std::string QRLFileInfo::getSrc() const { return path; }
 const std::string QRLFileInfo::getDst() const { return path; }
 
 int QRLFileInfo::Reader::operator()(const QRLMessageIterator& it, QRLFileInfo& info) const {
-  it.getValueBase64(info.data, kElemContent);
+  it.getValueBase64(info.data, kElemBytes1328);
   it.getValueLongLong(info.offset, kElemOffset);
   it.getValueLongLong(info.size, kElemSize);
   return it.getValueBase64(info.path, kElemPath);
 }
 
 int QRLFileInfo::Writer::operator()(QRLMessageIterator& it, const QRLFileInfo& info) const {
-  if (!info.data.empty()) it.putValueBase64(info.data, kElemContent);
+  if (!info.data.empty()) it.putValueBase64(info.data, kElemBytes1328);
   it.putValueBase64(info.path, kElemPath);
   it.putValueLongLong(info.offset, kElemOffset);
   it.putValueLongLong(info.size, kElemSize);

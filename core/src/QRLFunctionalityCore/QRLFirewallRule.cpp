@@ -1,26 +1,25 @@
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLFirewallRule.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 namespace QRL {
 
 namespace {
 
-constexpr int kElemText1196 = 1196;
-constexpr int kElemFlag1198 = 1198;
+constexpr int kElemText1196 = 1196;     // an optional text of a rule
+constexpr int kElemFlag1198 = 1198;     // a flag of a rule (int 0 or 1)
 constexpr int kElemAddress1199 = 1199;  // first address of a rule
 constexpr int kElemAddress1200 = 1200;  // second address of a rule
 constexpr int kElemPorts1201 = 1201;    // first port range of a rule
 constexpr int kElemPorts1202 = 1202;    // second port range of a rule
-constexpr int kElemText1203 = 1203;
-constexpr int kElemText1204 = 1204;
-constexpr int kElemNetAddress = 1068;  // the address text of a rule's address
-constexpr int kElemNetMask = 1069;     // the mask text of a rule's address
-constexpr int kElemPortFirst = 1193;   // first port of a range
-constexpr int kElemPortSecond = 1194;  // second port of a range
+constexpr int kElemText1203 = 1203;     // an optional text of a rule
+constexpr int kElemText1204 = 1204;     // an optional text of a rule
+constexpr int kElemNetMask = 1069;      // the mask text of a rule's address
+constexpr int kElemPortFirst = 1193;    // first port of a range
+constexpr int kElemPortSecond = 1194;   // second port of a range
 
-typedef QRLWriterSimple<int, &QRLMessageIterator::putValue> IntWriter;
 typedef QRLWriterIDT<int, IntWriter, int> PortWriter;
 // The second port goes out only when it is set.
 typedef QRLWriterIFT<PortWriter, QRLFirewallRule::PortRange::ValidPort> SecondPortWriter;
@@ -35,10 +34,6 @@ int readAddress(const QRLMessageIterator& it, QRLFirewallRule::NetAddress& a, in
 int readPorts(const QRLMessageIterator& it, QRLFirewallRule::PortRange& r, int id) {
   return QRLReaderIDT<int, QRLFirewallRule::PortRange::Reader>(QRLFirewallRule::PortRange::Reader(),
                                                                id, false)(it, r);
-}
-
-void putText(QRLMessageIterator& it, const std::string& text, int id) {
-  if (!text.empty()) it.putValue(text, id);
 }
 
 }  // namespace
@@ -71,14 +66,14 @@ bool QRLFirewallRule::NetAddress::operator==(const NetAddress& other) const {
 
 int QRLFirewallRule::NetAddress::Reader::operator()(const QRLMessageIterator& it,
                                                     NetAddress& a) const {
-  if (it.getValue(a.address, kElemNetAddress) != 0) return -1;
+  if (it.getValue(a.address, kElemAddressText) != 0) return -1;
   it.getValue(a.mask, kElemNetMask);
   return 0;
 }
 
 int QRLFirewallRule::NetAddress::Writer::operator()(QRLMessageIterator& it,
                                                     const NetAddress& a) const {
-  it.putValue(a.address, kElemNetAddress);
+  it.putValue(a.address, kElemAddressText);
   putText(it, a.mask, kElemNetMask);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <QRLFunctionalityCore/QRLIPFunctors.h>
 #include <QRLFunctionalityCore/QRLIPPool.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -10,12 +11,7 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kNumber1004 = 1004;     // a 64-bit number the pool service gives meaning to
-constexpr int kNumber1059 = 1059;     // a 64-bit number of a pool's use
-constexpr int kNameserver = 1281;     // item of the name server list
-constexpr int kDisabled = 1705;       // the pool is disabled, as int 0 or 1
 constexpr int kNameservers = 1708;    // the name server list
-constexpr int kMask = 1784;           // a netmask: prefix length, IPv4 netmask, or netmask text
 constexpr int kAddress2050 = 2050;    // a further address of the network settings
 constexpr int kRanges = 2160;         // the range list
 constexpr int kIds2161 = 2161;        // a set of GUIDs
@@ -23,9 +19,6 @@ constexpr int kAllocation = 2178;     // item of the allocation list
 constexpr int kId2182 = 2182;         // a second GUID of an allocation request
 constexpr int kIds2183 = 2183;        // item of a GUID set of an allocation request
 constexpr unsigned kMaxPrefix = 128;  // longest prefix length; larger masks are IPv4 netmasks
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> StringReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> StringWriter;
 
 // A mask element: a plain decimal prefix length reads as that number, any
 // other text as an IPv4 netmask, so that the int form the writer puts for a
@@ -81,7 +74,7 @@ QRLIPRange::~QRLIPRange() = default;
 int QRLIPRange::Reader::operator()(const QRLMessageIterator& it, QRLIPRange& r) const {
   if (it.getObject(r.first, QRLIPReader(), kElemRangeFirst) != 0) return -1;
   it.getObject(r.last, QRLIPReader(), kElemRangeLast);
-  it.getObject(r.mask, MaskReader(), kMask);
+  it.getObject(r.mask, MaskReader(), kElemNetmask);
   return r.last.isAny() && r.mask == 0 ? -1 : 0;
 }
 
@@ -91,9 +84,9 @@ int QRLIPRange::Writer::operator()(QRLMessageIterator& it, const QRLIPRange& r) 
     if (r.last.isAny()) return -1;
     it.putObject(r.last, QRLIPPrettyWriter(), kElemRangeLast);
   } else if (r.mask <= kMaxPrefix) {
-    it.putValue(static_cast<int>(r.mask), kMask);
+    it.putValue(static_cast<int>(r.mask), kElemNetmask);
   } else {
-    it.putObject(r.mask, QRLIPWriter(), kMask);
+    it.putObject(r.mask, QRLIPWriter(), kElemNetmask);
   }
   return 0;
 }
@@ -111,9 +104,9 @@ QRLIPPoolBaseData::~QRLIPPoolBaseData() = default;
 
 int QRLIPPoolBaseData::Reader::operator()(const QRLMessageIterator& it,
                                           QRLIPPoolBaseData& d) const {
-  if (it.seekPresence(kMask) == 0 && it.getValue(d.netmask, kMask) != 0) return -1;
+  if (it.seekPresence(kElemNetmask) == 0 && it.getValue(d.netmask, kElemNetmask) != 0) return -1;
   if (it.seekPresence(kNameservers) == 0) {
-    const QRLReaderListT<int, QRLReaderListDataT<QRLIPReader> > items(kNameserver, false);
+    const QRLReaderListT<int, QRLReaderListDataT<QRLIPReader> > items(kElemNameserver, false);
     if (it.getObject(d.nameservers.value(), items, kNameservers) != 0) return -1;
     d.nameservers.setIsSet(true);
   }
@@ -126,9 +119,9 @@ int QRLIPPoolBaseData::Reader::operator()(const QRLMessageIterator& it,
 
 int QRLIPPoolBaseData::Writer::operator()(QRLMessageIterator& it,
                                           const QRLIPPoolBaseData& d) const {
-  if (!d.netmask.empty() && it.putValue(d.netmask, kMask) != 0) return -1;
+  if (!d.netmask.empty() && it.putValue(d.netmask, kElemNetmask) != 0) return -1;
   if (d.nameservers.isSet() &&
-      it.putObject(d.nameservers.get(), makeListWriter(QRLIPPrettyWriter(), kNameserver),
+      it.putObject(d.nameservers.get(), makeListWriter(QRLIPPrettyWriter(), kElemNameserver),
                    kNameservers) != 0) {
     return -1;
   }
@@ -170,8 +163,8 @@ int QRLIPPool::Reader::operator()(const QRLMessageIterator& it, QRLIPPool& p) co
     if (it.getObject(p.ids2161.value(), GUIDSetReader(kElemId, false), kIds2161) != 0) return -1;
     p.ids2161.setIsSet(true);
   }
-  if (it.seekPresence(kDisabled) == 0) {
-    if (it.getValue(p.disabled.value(), kDisabled) != 0) return -1;
+  if (it.seekPresence(kElemDisabled) == 0) {
+    if (it.getValue(p.disabled.value(), kElemDisabled) != 0) return -1;
     p.disabled.setIsSet(true);
   }
   return 0;
@@ -194,7 +187,7 @@ int QRLIPPool::Writer::operator()(QRLMessageIterator& it, const QRLIPPool& p) co
   if (p.ids2161.isSet()) {
     it.putObject(p.ids2161.get(), makeListWriter(QRLGUID::Writer(), kElemId), kIds2161);
   }
-  if (p.disabled.isSet()) it.putValue(p.disabled.get() ? 1 : 0, kDisabled);
+  if (p.disabled.isSet()) it.putValue(p.disabled.get() ? 1 : 0, kElemDisabled);
   return 0;
 }
 
@@ -215,9 +208,9 @@ int QRLAllocateIPParams::Reader::operator()(const QRLMessageIterator& it,
   if (readPresentGUID(it, p.id, kElemId) != 0) return -1;
   if (readPresentGUID(it, p.id2182, kId2182) != 0) return -1;
   if (GUIDSetReader(kIds2183, false)(it, p.ids2183) != 0) return -1;
-  const QRLReaderListT<int, QRLReaderListDataT<StringReader> > items(kElemIPAddress, false);
+  const QRLReaderListT<int, QRLReaderListDataT<TextReader> > items(kElemIPAddress, false);
   if (items(it, p.addresses) != 0) return -1;
-  it.getValueLongLong(p.number1004, kNumber1004);
+  it.getValueLongLong(p.number1004, kElemTime);
   it.getValue(p.number1259, kElemCount);
   return 0;
 }
@@ -227,8 +220,8 @@ int QRLAllocateIPParams::Writer::operator()(QRLMessageIterator& it,
   writeValidGUID(it, p.id, kElemId);
   writeValidGUID(it, p.id2182, kId2182);
   makeListWriter(QRLGUID::Writer(), kIds2183)(it, p.ids2183);
-  makeListWriter(StringWriter(), kElemIPAddress)(it, p.addresses);
-  it.putValueLongLong(p.number1004, kNumber1004);
+  makeListWriter(TextWriter(), kElemIPAddress)(it, p.addresses);
+  it.putValueLongLong(p.number1004, kElemTime);
   it.putValue(p.number1259, kElemCount);
   return 0;
 }
@@ -249,7 +242,7 @@ int QRLIPPoolAllocationItem::Reader::operator()(const QRLMessageIterator& it,
                                                 QRLIPPoolAllocationItem& a) const {
   if (readPresentGUID(it, a.id, kElemId) != 0) return -1;
   it.getObject(a.address, QRLIPReader(), kElemIPAddress);
-  it.getValueLongLong(a.number1004, kNumber1004);
+  it.getValueLongLong(a.number1004, kElemTime);
   return 0;
 }
 
@@ -257,7 +250,7 @@ int QRLIPPoolAllocationItem::Writer::operator()(QRLMessageIterator& it,
                                                 const QRLIPPoolAllocationItem& a) const {
   writeValidGUID(it, a.id, kElemId);
   it.putObject(a.address, QRLIPWriter(), kElemIPAddress);
-  if (a.number1004 != 0) it.putValueLongLong(a.number1004, kNumber1004);
+  if (a.number1004 != 0) it.putValueLongLong(a.number1004, kElemTime);
   return 0;
 }
 
@@ -275,7 +268,7 @@ QRLIPPoolUsage::~QRLIPPoolUsage() = default;
 int QRLIPPoolUsage::Reader::operator()(const QRLMessageIterator& it, QRLIPPoolUsage& u) const {
   if (readPresentGUID(it, u.id, kElemId) != 0) return -1;
   it.getValueLongLong(u.number1259, kElemCount);
-  it.getValueLongLong(u.number1059, kNumber1059);
+  it.getValueLongLong(u.number1059, kElemNumber1059);
   const QRLReaderListT<int, QRLReaderListDataT<QRLIPPoolAllocationItem::Reader> > items(kAllocation,
                                                                                         false);
   items(it, u.allocations);
@@ -285,7 +278,7 @@ int QRLIPPoolUsage::Reader::operator()(const QRLMessageIterator& it, QRLIPPoolUs
 int QRLIPPoolUsage::Writer::operator()(QRLMessageIterator& it, const QRLIPPoolUsage& u) const {
   writeValidGUID(it, u.id, kElemId);
   it.putValueLongLong(u.number1259, kElemCount);
-  it.putValueLongLong(u.number1059, kNumber1059);
+  it.putValueLongLong(u.number1059, kElemNumber1059);
   makeListWriter(QRLIPPoolAllocationItem::Writer(), kAllocation)(it, u.allocations);
   return 0;
 }

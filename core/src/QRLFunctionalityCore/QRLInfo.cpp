@@ -11,8 +11,7 @@ namespace QRL {
 
 namespace {
 
-const int kTextId = 1224;
-const int kTranslateId = 1912;
+const int kTranslateId = 1912;  // the translate flag, carried as presence
 
 // A message and an iterator on it, both released on every way out.
 struct OwnedMessage {
@@ -185,7 +184,7 @@ int QRLInfo::deserializeFromString(const char* text) {
 }
 
 int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) const {
-  if (it.getValueBase64(info.message, kTextId) != 0) return -1;
+  if (it.getValueBase64(info.message, kElemInfoText) != 0) return -1;
   if (it.getValue(info.name, kElemName) != 0) return -1;
   info.translate = it.seekPresence(kTranslateId) == 0;
   info.parameters.clear();
@@ -214,7 +213,7 @@ int QRLInfo::Reader::operator()(const QRLMessageIterator& it, QRLInfo& info) con
 }
 
 int QRLInfo::Writer::operator()(QRLMessageIterator& it, const QRLInfo& info) const {
-  int result = it.putValueBase64(info.message, kTextId);
+  int result = it.putValueBase64(info.message, kElemInfoText);
   if (result != 0) return result;
   result = it.putValue(info.name, kElemName);
   if (result != 0) return result;

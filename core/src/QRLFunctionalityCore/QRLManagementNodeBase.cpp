@@ -10,7 +10,6 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kAddress = 1072;  // the looked-up host's IPv4 address
 
 // The failure is reported under this unit's name and the Reader's name,
 // whatever the build makes of paths and function names, so that filters on
@@ -23,7 +22,7 @@ constexpr char kLookupReaderFunction[] = "QRL::QRLHNLookupInfoType::Reader::oper
 
 int QRLHNLookupInfoType::Reader::operator()(const QRLMessageIterator& it,
                                             QRLHNLookupInfoType& info) const {
-  if (it.getObject(info.address, QRLIPReader(), kAddress) == 0 &&
+  if (it.getObject(info.address, QRLIPReader(), kElemAddress1072) == 0 &&
       it.getValue(info.hostname, kElemHostname) == 0 && it.getObject(info.os, kElemOS) == 0) {
     return 0;
   }
@@ -36,7 +35,7 @@ int QRLHNLookupInfoType::Reader::operator()(const QRLMessageIterator& it,
 int QRLHNLookupInfoType::Writer::operator()(QRLMessageIterator& it,
                                             const QRLHNLookupInfoType& info) const {
   it.putValue(info.hostname, kElemHostname);
-  it.putObject(info.address, QRLIPWriter(), kAddress);
+  it.putObject(info.address, QRLIPWriter(), kElemAddress1072);
   it.putObject(info.os, kElemOS);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLMigratorBase.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -10,16 +11,11 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kService = 1100;
-constexpr int kNameOuter = 1811;
-constexpr int kNameInner = 1115;
-constexpr int kFlag1296 = 1296;
-constexpr int kPaths = 1346;
-constexpr int kFlag1821 = 1821;
-constexpr int kText2103 = 2103;
+constexpr int kService = 1100;    // a service: item of the service list
+constexpr int kNameOuter = 1811;  // holds the 1115 that holds the name
+constexpr int kFlag1296 = 1296;   // a flag of a migration (empty element)
+constexpr int kFlag1821 = 1821;   // a flag of a migration (int 0 or 1)
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
 typedef QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > PathsReader;
 typedef QRLReaderListT<int, QRLReaderListDataT<QRLService::Reader> > ServicesReader;
 
@@ -70,10 +66,10 @@ int QRLP2VMigrateOptions::Reader::operator()(const QRLMessageIterator& it,
                                              QRLP2VMigrateOptions& o) const {
   readConfig(it, o.config);
   o.flag1821.setIsSet(it.getValue(o.flag1821.value(), kFlag1821) == 0);
-  it.getObject(o.paths, PathsReader(kElemPath, false), kPaths);
+  it.getObject(o.paths, PathsReader(kElemPath, false), kElemList1346);
   it.getObject(o.services, ServicesReader(kService, false), 0);
   if (it.seek(kNameOuter) != 0) return 0;
-  if (it.seek(kNameInner) == 0) {
+  if (it.seek(kElemItem1115) == 0) {
     it.getValue(o.name, kElemName);
     it.seekUp();
   }
@@ -84,11 +80,11 @@ int QRLP2VMigrateOptions::Reader::operator()(const QRLMessageIterator& it,
 int QRLP2VMigrateOptions::Writer::operator()(QRLMessageIterator& it,
                                              const QRLP2VMigrateOptions& o) const {
   if (o.config) it.putObject(*o.config, kElemEnvConfig);
-  it.putObject(o.paths, makeListWriter(Base64Writer(), kElemPath), kPaths);
+  it.putObject(o.paths, makeListWriter(Base64Writer(), kElemPath), kElemList1346);
   if (o.flag1821.isSet()) it.putValue(o.flag1821.get() ? 1 : 0, kFlag1821);
   it.putObject(o.services, makeListWriter(QRLService::Writer(), kService), 0);
   if (!o.name.empty() && it.newChild(kNameOuter) == 0) {
-    if (it.newChild(kNameInner) == 0) {
+    if (it.newChild(kElemItem1115) == 0) {
       it.putValue(o.name, kElemName);
       it.seekUp();
     }
@@ -111,7 +107,7 @@ int QRLV2VMigrateOptions::Reader::operator()(const QRLMessageIterator& it,
   readFlag(it, o.flag1152, kElemOverwrite);
   readFlag(it, o.flag1296, kFlag1296);
   readFlag(it, o.flag1014, kElemFlag1014);
-  o.text2103.setIsSet(it.getValue(o.text2103.value(), kText2103) == 0);
+  o.text2103.setIsSet(it.getValue(o.text2103.value(), kElemText2103) == 0);
   o.type.setIsSet(it.getValue(o.type.value(), kElemType) == 0);
   readConfig(it, o.config);
   return 0;
@@ -122,7 +118,7 @@ int QRLV2VMigrateOptions::Writer::operator()(QRLMessageIterator& it,
   writeFlag(it, o.flag1152, kElemOverwrite);
   writeFlag(it, o.flag1296, kFlag1296);
   writeFlag(it, o.flag1014, kElemFlag1014);
-  if (o.text2103.isSet()) it.putValue(o.text2103.get(), kText2103);
+  if (o.text2103.isSet()) it.putValue(o.text2103.get(), kElemText2103);
   if (o.type.isSet()) it.putValue(o.type.get(), kElemType);
   if (o.config) it.putObject(*o.config, kElemEnvConfig);
   return 0;

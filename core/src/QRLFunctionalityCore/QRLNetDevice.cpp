@@ -1,3 +1,4 @@
+#include <QRLCharClasses.h>
 #include <QRLCommon/QRLIP.h>
 #include <QRLFunctionalityCore/QRLNetDevice.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
@@ -23,17 +24,13 @@ constexpr int kText2052 = 2052;   // a text of a VLAN
 constexpr int kValue1417 = 1417;  // the 32-bit value of an interface rate
 constexpr int kRate = 1251;       // the rate of an interface rate
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The decimal number at text[pos], after blanks and an optional sign; pos
 // moves past its digits. false, pos unchanged, without digits or when the
 // number does not fit between -limitNeg and limit.
 bool parseDecimal(const std::string& text, std::size_t& pos, bool allowMinus, std::uint64_t limit,
                   std::uint64_t limitNeg, bool& negative, std::uint64_t& magnitude) {
   std::size_t at = pos;
-  while (at < text.size() && isBlank(text[at])) ++at;
+  while (at < text.size() && detail::isCSpace(text[at])) ++at;
   negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
     negative = text[at] == '-';
@@ -278,7 +275,7 @@ bool QRLInterfaceRate::fromStringEx(const std::string& text) {
     const std::uint64_t maxRate =
         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (!parseDecimal(text, at, true, maxRate, maxRate + 1, negative, magnitude)) return true;
-    while (at < text.size() && isBlank(text[at])) ++at;
+    while (at < text.size() && detail::isCSpace(text[at])) ++at;
     if (at != text.size()) return true;
     // The magnitude of the smallest value is one past the largest: negate
     // in unsigned arithmetic, which wraps to exactly that value.

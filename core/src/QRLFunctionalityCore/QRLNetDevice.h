@@ -23,8 +23,8 @@ namespace QRL {
 // default of its registry, under 292/166.
 struct QRLFC_EXPORT QRLNetDevice {
   // Bits of flags1192.
-  static constexpr int kBit1758 = 1;
-  static constexpr int kBit2133 = 2;
+  static constexpr int kBit1758 = 1;  // held as 1758 in child 1192
+  static constexpr int kBit2133 = 2;  // held as 2133 in child 1192
 
   QRLNetDevice();
   QRLNetDevice(const QRLNetDevice&);

@@ -1,6 +1,7 @@
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLOptionsFile.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <cstddef>
@@ -13,9 +14,6 @@ namespace {
 
 typedef boost::program_options::basic_option<char> Option;
 typedef std::vector<Option> OptionList;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 
 // The 1018 values of the current node, appended to values; none is no
 // error.

@@ -1,20 +1,21 @@
 #include <QRLFunctionalityCore/QRLFileType.h>
 #include <QRLFunctionalityCore/QRLPackage.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 namespace QRL {
 
 namespace {
 
-constexpr int kElemText1853 = 1853;  // a package text; an option bit of the package manager
-constexpr int kElemText2005 = 2005;
-constexpr int kElemPackage = 1295;   // a package: to install, or an item of a package list
-constexpr int kElemPackages = 1915;  // the packages of a package-list change
-constexpr int kElemOption1844 = 1844;
-constexpr int kElemOption1456 = 1456;
-constexpr int kElemOption1736 = 1736;
-constexpr int kElemOption1917 = 1917;
+constexpr int kElemText1853 = 1853;    // a package text; an option bit of the package manager
+constexpr int kElemText2005 = 2005;    // an optional text of a package list
+constexpr int kElemPackage = 1295;     // a package: to install, or an item of a package list
+constexpr int kElemPackages = 1915;    // the packages of a package-list change
+constexpr int kElemOption1844 = 1844;  // option bit 0x1 of the package manager
+constexpr int kElemOption1456 = 1456;  // option bit 0x2
+constexpr int kElemOption1736 = 1736;  // option bit 0x4
+constexpr int kElemOption1917 = 1917;  // option bit 0x20
 
 // Used by addSubscription rather than subscriptionName, which another
 // unit's start-up may reach before this unit's strings are built.
@@ -31,13 +32,6 @@ constexpr OptionBit kOptionBits[] = {
     {0x8, kElemOverwrite},  {0x10, kElemText1853},  {0x20, kElemOption1917},
 };
 constexpr int kListFlagBit = 0x1;  // the listing flag held as 1627
-
-void putText(QRLMessageIterator& it, const std::string& text, int id) {
-  if (!text.empty()) it.putValue(text, id);
-}
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 
 }  // namespace
 

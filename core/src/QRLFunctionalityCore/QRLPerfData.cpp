@@ -1,6 +1,7 @@
 #include <QRLCommon/QRLLog.h>
 #include <QRLFunctionalityCore/QRLPerfData.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <climits>
@@ -15,13 +16,7 @@ namespace {
 
 constexpr char kModule[] = "QRLFunctionalityCore";
 
-constexpr int kElemStart = 1063;     // start of a time span, with its zone
-constexpr int kElemEnd = 1064;       // end of a time span, with its zone
 constexpr int kElemInterval = 1086;  // the time span monitor data cover
-constexpr int kElemStat1060 = 1060;  // a counter statistic
-constexpr int kElemStat1061 = 1061;  // a counter statistic
-constexpr int kElemStat1062 = 1062;  // a counter statistic
-constexpr int kElemStat1065 = 1065;  // a counter statistic
 
 // An end at this value is open; the shift limits are those of a 32-bit
 // time.
@@ -46,9 +41,6 @@ bool addOverflows(std::int64_t a, std::int64_t b) {
                : a < std::numeric_limits<std::int64_t>::min() - b;
 }
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> StringReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> StringWriter;
-
 // ---------------------------------------------------------------------------
 // Monitor data writers: class, instance and counter items, each holding its
 // name and the next level.
@@ -63,8 +55,8 @@ template <class Next>
 struct NamedItemWriter : QRLWriterBase {
   template <class P>
   int operator()(QRLMessageIterator& it, const P& item) const {
-    typedef QRLWriterPairItemT<QRLWriterIDT<int, StringWriter>, Next> Pair;
-    return Pair(QRLWriterIDT<int, StringWriter>(StringWriter(), kElemName), Next())(it, item);
+    typedef QRLWriterPairItemT<QRLWriterIDT<int, TextWriter>, Next> Pair;
+    return Pair(QRLWriterIDT<int, TextWriter>(TextWriter(), kElemName), Next())(it, item);
   }
 };
 
@@ -84,28 +76,27 @@ typedef LevelWriter<kElemClass1094, NamedItemWriter<InstanceLevelWriter> > Class
 // ---------------------------------------------------------------------------
 // Class list readers and writers, built from the list templates.
 
-typedef QRLReaderListT<int, QRLReaderSetDataT<StringReader> > CounterNamesReader;
-typedef QRLReaderListT<int, QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, CounterNamesReader> >
+typedef QRLReaderListT<int, QRLReaderSetDataT<TextReader> > CounterNamesReader;
+typedef QRLReaderListT<int, QRLReaderMapDataT<QRLReaderIDT<int, TextReader>, CounterNamesReader> >
     InstanceNamesReader;
-typedef QRLReaderListT<int,
-                       QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, InstanceNamesReader> >
+typedef QRLReaderListT<int, QRLReaderMapDataT<QRLReaderIDT<int, TextReader>, InstanceNamesReader> >
     ClassNamesReader;
 
 ClassNamesReader classNamesReader() {
   const CounterNamesReader counters(kElemCounter1906, false);
   const InstanceNamesReader instances(
-      QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, CounterNamesReader>(
-          QRLReaderIDT<int, StringReader>(StringReader(), kElemName, false), counters),
+      QRLReaderMapDataT<QRLReaderIDT<int, TextReader>, CounterNamesReader>(
+          QRLReaderIDT<int, TextReader>(TextReader(), kElemName, false), counters),
       kElemInstance1905, false);
   return ClassNamesReader(
-      QRLReaderMapDataT<QRLReaderIDT<int, StringReader>, InstanceNamesReader>(
-          QRLReaderIDT<int, StringReader>(StringReader(), kElemName, true), instances),
+      QRLReaderMapDataT<QRLReaderIDT<int, TextReader>, InstanceNamesReader>(
+          QRLReaderIDT<int, TextReader>(TextReader(), kElemName, true), instances),
       kElemClass1094, true);
 }
 
 struct CounterNamesWriter : QRLWriterBase {
   int operator()(QRLMessageIterator& it, const std::set<std::string>& names) const {
-    return makeListWriter(StringWriter(), kElemCounter1906)(it, names);
+    return makeListWriter(TextWriter(), kElemCounter1906)(it, names);
   }
 };
 
@@ -172,8 +163,8 @@ int QRLTimeInterval::increment(int delta) {
 
 int QRLTimeInterval::Reader::operator()(const QRLMessageIterator& it,
                                         QRLTimeInterval& interval) const {
-  if (it.getValueTimeZone(interval.startTime, interval.zone, kElemStart) == -1) return -1;
-  if (it.getValueTimeZone(interval.endTime, interval.zone, kElemEnd) == -1) return -1;
+  if (it.getValueTimeZone(interval.startTime, interval.zone, kElemStartTime) == -1) return -1;
+  if (it.getValueTimeZone(interval.endTime, interval.zone, kElemEndTime) == -1) return -1;
   // The trace has always shown the low 32 bits of each end.
   Log2(kModule, __FILE__, __LINE__, kIntervalReaderFunction, kIntervalReaderFunction)
       .put(4, "[%s] data.startTime: %d, data.endTime: %d, data.zone: %d", kIntervalReaderFunction,
@@ -183,8 +174,8 @@ int QRLTimeInterval::Reader::operator()(const QRLMessageIterator& it,
 
 int QRLTimeInterval::Writer::operator()(QRLMessageIterator& it,
                                         const QRLTimeInterval& interval) const {
-  if ((m_mask & 1) != 0) it.putValueTimeZone(interval.startTime, interval.zone, kElemStart);
-  if ((m_mask & 2) != 0) it.putValueTimeZone(interval.endTime, interval.zone, kElemEnd);
+  if ((m_mask & 1) != 0) it.putValueTimeZone(interval.startTime, interval.zone, kElemStartTime);
+  if ((m_mask & 2) != 0) it.putValueTimeZone(interval.endTime, interval.zone, kElemEndTime);
   return 0;
 }
 
@@ -220,7 +211,7 @@ int QRLPerfStat::Reader::operator()(const QRLMessageIterator& it, QRLPerfStat& s
   stat.isInteger = m_mode != 0;
   QRLPerfStatValue* const slots[] = {&stat.value1060, &stat.value1061, &stat.value1062,
                                      &stat.value1065};
-  const int ids[] = {kElemStat1060, kElemStat1061, kElemStat1062, kElemStat1065};
+  const int ids[] = {kElemStat1060, kElemStat1061, kElemStat1062, kElemValue1065};
   int failed = 0;
   for (int i = 0; i < 4; ++i) {
     // A failed read leaves its output as it was, so the slot keeps its
@@ -242,7 +233,7 @@ int QRLPerfStat::Writer::operator()(QRLMessageIterator& it, const QRLPerfStat& s
   const bool integers = m_mode == 1 || (m_mode == -1 && stat.isInteger);
   const QRLPerfStatValue* const slots[] = {&stat.value1060, &stat.value1061, &stat.value1062,
                                            &stat.value1065};
-  const int ids[] = {kElemStat1060, kElemStat1061, kElemStat1062, kElemStat1065};
+  const int ids[] = {kElemStat1060, kElemStat1061, kElemStat1062, kElemValue1065};
   for (int i = 0; i < 4; ++i) {
     if (integers) {
       it.putValueLongLong(slots[i]->getInt(), ids[i]);

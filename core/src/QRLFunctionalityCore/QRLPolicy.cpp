@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLPolicy.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <map>
@@ -12,7 +13,6 @@ namespace {
 
 // Element and namespace ids.
 constexpr int kRuleEntry = 2273;        // one rule: key and value
-constexpr int kRuleNamespace = 292;     // element namespace of the rule entries
 constexpr int kAssignments = 2275;      // a policy's assignment map
 constexpr int kRules = 2276;            // a rule map
 constexpr int kAssignmentEntry = 2277;  // one assignment: object id and int
@@ -21,9 +21,6 @@ constexpr int kValue2286 = 2286;        // the int a policy keeps per object
 
 typedef std::map<std::string, std::string> RuleMap;
 typedef std::map<QRLGUID, int> AssignmentMap;
-
-typedef QRLReaderSimple<int, &QRLMessageIterator::getValue> IntReader;
-typedef QRLWriterSimple<int, &QRLMessageIterator::putValue> IntWriter;
 
 // The assignment map: items 2277, each with its key at 2285 (required) and
 // its int at 2286 (optional, 0 when absent).
@@ -78,7 +75,7 @@ int markSet(int result, QRLOptionalProperty<T>& field) {
 // Rule maps
 
 int QRLPolicyRuleMapWriter::operator()(QRLMessageIterator& it, const RuleMap& rules) const {
-  it.saveNamespace(kRuleNamespace);
+  it.saveNamespace(kNsAgent);
   int result = 0;
   for (RuleMap::const_iterator i = rules.begin(); i != rules.end(); ++i) {
     if (writeRuleEntry(it, *i) != 0) {

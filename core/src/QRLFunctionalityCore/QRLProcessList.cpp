@@ -1,32 +1,28 @@
 #include <QRLFunctionalityCore/QRLProcessList.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 namespace QRL {
 
 namespace {
 
-constexpr int kElemProcess = 1080;  // one row of a process table
-constexpr int kElemPid = 1081;      // the process id of a row
-constexpr int kElemColumn = 1083;   // one column name of a process table
-constexpr int kElemCounter1035 = 1035;
-constexpr int kElemCounter1036 = 1036;
-constexpr int kElemCounter1037 = 1037;
-constexpr int kElemCounter1038 = 1038;
-constexpr int kElemCounter1039 = 1039;
-constexpr int kElemCounter1046 = 1046;
+constexpr int kElemProcess = 1080;      // one row of a process table
+constexpr int kElemPid = 1081;          // the process id of a row
+constexpr int kElemColumn = 1083;       // one column name of a process table
+constexpr int kElemCounter1035 = 1035;  // a counter of a process table
+constexpr int kElemCounter1036 = 1036;  // a counter of a process table
+constexpr int kElemCounter1037 = 1037;  // a counter of a process table
+constexpr int kElemCounter1038 = 1038;  // a counter of a process table
+constexpr int kElemCounter1039 = 1039;  // a counter of a process table
 constexpr int kElemSecret1393 = 1393;   // a secret of the program credentials (never logged)
 constexpr int kElemSecret1394 = 1394;   // a secret of the program credentials (never logged)
 constexpr int kElemList1391 = 1391;     // an item of a program run's second list
 constexpr int kElemCredentials = 1158;  // the credentials of a program run
 constexpr int kElemStdio = 1395;        // standard input and output of a program run
-constexpr int kElemInput = 1054;        // the input text of a program run
-constexpr int kElemOutput1057 = 1057;   // an output text; inside 1395 a flag of the same output
 constexpr int kElemOutput1396 = 1396;   // an output text; inside 1395 a flag of the same output
 constexpr int kElemFlag2085 = 2085;     // a flag of standard input and output
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
 typedef QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > Base64ListReader;
 
 struct CounterField {
@@ -113,7 +109,6 @@ int QRLProcessInfo::Writer::operator()(QRLMessageIterator& it, const QRLProcessI
 
 int QRLProcessList::Reader::operator()(const QRLMessageIterator& it, QRLProcessList& list) const {
   std::vector<std::string> names;
-  typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
   if (QRLReaderListT<int, QRLReaderListDataT<TextReader> >(kElemColumn, false)(it, names) != 0) {
     return -1;
   }
@@ -162,7 +157,7 @@ int QRLProgCredentials::Writer::operator()(QRLMessageIterator& it,
 
 int QRLProcessMExecParams::ReaderStdio::operator()(const QRLMessageIterator& it,
                                                    QRLProcessMExecParams& p) const {
-  it.getValueBase64(p.input, kElemInput);
+  it.getValueBase64(p.input, kElemInput1054);
   p.flag1057 = it.seekPresence(kElemOutput1057) == 0;
   p.flag1396 = it.seekPresence(kElemOutput1396) == 0;
   p.flag2085 = it.seekPresence(kElemFlag2085) == 0;
@@ -171,7 +166,7 @@ int QRLProcessMExecParams::ReaderStdio::operator()(const QRLMessageIterator& it,
 
 int QRLProcessMExecParams::WriterStdio::operator()(QRLMessageIterator& it,
                                                    const QRLProcessMExecParams& p) const {
-  it.putValueBase64(p.input, kElemInput);
+  it.putValueBase64(p.input, kElemInput1054);
   if (p.flag1057) it.putChild(kElemOutput1057);
   if (p.flag1396) it.putChild(kElemOutput1396);
   if (p.flag2085) it.putChild(kElemFlag2085);

@@ -10,11 +10,11 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kPersonal = 2187;
-constexpr int kInterface = 2184;
-constexpr int kBrowse = 2185;
-constexpr int kDesktop = 2186;
-constexpr int kScreen = 2188;
+constexpr int kPersonal = 2187;   // a profile's personal settings
+constexpr int kInterface = 2184;  // a profile's interface settings
+constexpr int kBrowse = 2185;     // a profile's browse settings
+constexpr int kDesktop = 2186;    // a profile's desktop settings
+constexpr int kScreen = 2188;     // a profile's screen settings
 
 // Which kinds of settings a read takes.
 enum class Selection { All, Held, Lacking };

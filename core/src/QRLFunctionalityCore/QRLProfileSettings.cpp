@@ -10,49 +10,43 @@ namespace QRL {
 
 namespace {
 
-// Element ids.
-constexpr int kInterfaceNumber = 2197;
-constexpr int kInterfaceFlag1 = 2195;
-constexpr int kInterfaceFlag2 = 2299;
-constexpr int kInterfaceFlag3 = 2199;
-constexpr int kInterfaceText1 = 2192;
-constexpr int kInterfaceText2 = 2193;
-constexpr int kInterfaceText3 = 2007;
-constexpr int kInterfaceText4 = 2194;
-constexpr int kInterfaceText5 = 2198;
+// Element ids of this unit only; flags travel as boolean texts.
+constexpr int kInterfaceNumber = 2197;  // the number of interface settings
+constexpr int kInterfaceFlag1 = 2195;   // first flag of interface settings
+constexpr int kInterfaceFlag2 = 2299;   // second flag of interface settings
+constexpr int kInterfaceFlag3 = 2199;   // third flag of interface settings
+constexpr int kInterfaceText1 = 2192;   // first text of interface settings
+constexpr int kInterfaceText2 = 2193;   // second text of interface settings
+constexpr int kInterfaceText4 = 2194;   // fourth text of interface settings (the third is 2007)
+constexpr int kInterfaceText5 = 2198;   // fifth text of interface settings
 
-constexpr int kPersonalText1 = 2191;
-constexpr int kPersonalText2 = 1788;
+constexpr int kPersonalText1 = 2191;  // first text of personal settings (the second is 1788)
 
-constexpr int kActionFlag = 2206;
-constexpr int kActionText = 2205;
+constexpr int kFlag2206 = 2206;    // flag of a desktop action or of a browse column
+constexpr int kActionText = 2205;  // text of a desktop action
 
-constexpr int kDesktopFlag1 = 2207;
-constexpr int kDesktopFlag2 = 2203;
-constexpr int kDesktopFlag3 = 2202;
-constexpr int kDesktopFlag4 = 2201;
-constexpr int kDesktopText = 2208;
-constexpr int kDesktopActions = 1503;
-constexpr int kDesktopActionItem = 2204;
+constexpr int kDesktopFlag1 = 2207;       // first flag of desktop settings
+constexpr int kDesktopFlag2 = 2203;       // second flag of desktop settings
+constexpr int kDesktopFlag3 = 2202;       // third flag of desktop settings
+constexpr int kDesktopFlag4 = 2201;       // fourth flag of desktop settings
+constexpr int kDesktopText = 2208;        // text of desktop settings
+constexpr int kDesktopActions = 1503;     // the desktop action list
+constexpr int kDesktopActionItem = 2204;  // item of the desktop action list
 
-constexpr int kSectionId = 2217;
-constexpr int kSectionText = 2220;
-constexpr int kSectionColumn = 2212;
+constexpr int kId2217 = 2217;             // id of a screen (its key) or of a dashboard section
+constexpr int kSectionText = 2220;        // text of a dashboard section
+constexpr int kColumn2212 = 2212;         // column of a dashboard section; item of a column list
+constexpr int kScreenSections = 2218;     // a screen's dashboard section list
+constexpr int kScreenSectionItem = 1207;  // item of the dashboard section list
 
-constexpr int kScreenId = 2217;
-constexpr int kScreenSections = 2218;
-constexpr int kScreenSectionItem = 1207;
+constexpr int kColumnText = 2213;    // text of a browse column, required
+constexpr int kColumnNumber = 2214;  // number of a browse column
 
-constexpr int kColumnText = 2213;
-constexpr int kColumnFlag = 2206;
-constexpr int kColumnNumber = 2214;
-
-constexpr int kBrowseId = 2209;
-constexpr int kBrowseNumber = 2210;
-constexpr int kBrowseColumns1 = 2216;
-constexpr int kBrowseColumns2 = 2215;
-constexpr int kBrowseColumns3 = 2211;
-constexpr int kBrowseColumnItem = 2212;
+constexpr int kBrowseId = 2209;        // id of a browse view, its key
+constexpr int kBrowseNumber = 2210;    // number of a browse view
+constexpr int kBrowseColumns1 = 2216;  // first column list of a browse view
+constexpr int kBrowseColumns2 = 2215;  // second column list of a browse view
+constexpr int kBrowseColumns3 = 2211;  // third column list of a browse view
 
 bool startsWith(const std::string& text, const char* word) {
   return text.compare(0, std::strlen(word), word) == 0;
@@ -145,7 +139,7 @@ int QRLInterfaceSettings::Reader::operator()(const QRLMessageIterator& it,
   if (readBooleanText(it, s.flag3, kInterfaceFlag3) != 0) return -1;
   if (it.getValue(s.text1, kInterfaceText1) != 0) return -1;
   if (it.getValue(s.text2, kInterfaceText2) != 0) return -1;
-  if (it.getValue(s.text3, kInterfaceText3) != 0) return -1;
+  if (it.getValue(s.text3, kElemText2007) != 0) return -1;
   if (it.getValue(s.text4, kInterfaceText4) != 0) return -1;
   if (it.getValue(s.text5, kInterfaceText5) != 0) return -1;
   return 0;
@@ -159,7 +153,7 @@ int QRLInterfaceSettings::Writer::operator()(QRLMessageIterator& it,
   if (writeBooleanText(it, s.flag3, kInterfaceFlag3) != 0) return -1;
   if (it.putValue(s.text1, kInterfaceText1) != 0) return -1;
   if (it.putValue(s.text2, kInterfaceText2) != 0) return -1;
-  if (it.putValue(s.text3, kInterfaceText3) != 0) return -1;
+  if (it.putValue(s.text3, kElemText2007) != 0) return -1;
   if (it.putValue(s.text4, kInterfaceText4) != 0) return -1;
   if (it.putValue(s.text5, kInterfaceText5) != 0) return -1;
   return 0;
@@ -171,14 +165,14 @@ int QRLInterfaceSettings::Writer::operator()(QRLMessageIterator& it,
 int QRLPersonalSettings::Reader::operator()(const QRLMessageIterator& it,
                                             QRLPersonalSettings& s) const {
   if (it.getValue(s.text1, kPersonalText1) != 0) return -1;
-  if (it.getValue(s.text2, kPersonalText2) != 0) return -1;
+  if (it.getValue(s.text2, kElemText1788) != 0) return -1;
   return 0;
 }
 
 int QRLPersonalSettings::Writer::operator()(QRLMessageIterator& it,
                                             const QRLPersonalSettings& s) const {
   if (it.putValue(s.text1, kPersonalText1) != 0) return -1;
-  if (it.putValue(s.text2, kPersonalText2) != 0) return -1;
+  if (it.putValue(s.text2, kElemText1788) != 0) return -1;
   return 0;
 }
 
@@ -187,13 +181,13 @@ int QRLPersonalSettings::Writer::operator()(QRLMessageIterator& it,
 
 int QRLDesktopAction::Reader::operator()(const QRLMessageIterator& it, QRLDesktopAction& a) const {
   if (it.getValue(a.text, kActionText) != 0) return -1;
-  if (readBooleanText(it, a.flag, kActionFlag) != 0) return -1;
+  if (readBooleanText(it, a.flag, kFlag2206) != 0) return -1;
   return 0;
 }
 
 int QRLDesktopAction::Writer::operator()(QRLMessageIterator& it, const QRLDesktopAction& a) const {
   if (it.putValue(a.text, kActionText) != 0) return -1;
-  if (writeBooleanText(it, a.flag, kActionFlag) != 0) return -1;
+  if (writeBooleanText(it, a.flag, kFlag2206) != 0) return -1;
   return 0;
 }
 
@@ -222,19 +216,19 @@ int QRLDesktopSettings::Writer::operator()(QRLMessageIterator& it,
 
 int QRLDashboardSection::Reader::operator()(const QRLMessageIterator& it,
                                             QRLDashboardSection& s) const {
-  if (it.getValue(s.id, kSectionId) != 0) return -1;
+  if (it.getValue(s.id, kId2217) != 0) return -1;
   if (it.getValue(s.text, kSectionText) != 0) return -1;
   if (it.getValue(s.row, kElemRow) != 0) return -1;
-  if (it.getValue(s.column, kSectionColumn) != 0) return -1;
+  if (it.getValue(s.column, kColumn2212) != 0) return -1;
   return 0;
 }
 
 int QRLDashboardSection::Writer::operator()(QRLMessageIterator& it,
                                             const QRLDashboardSection& s) const {
-  if (it.putValue(s.id, kSectionId) != 0) return -1;
+  if (it.putValue(s.id, kId2217) != 0) return -1;
   if (it.putValue(s.text, kSectionText) != 0) return -1;
   if (it.putValue(s.row, kElemRow) != 0) return -1;
-  if (it.putValue(s.column, kSectionColumn) != 0) return -1;
+  if (it.putValue(s.column, kColumn2212) != 0) return -1;
   return 0;
 }
 
@@ -243,21 +237,21 @@ QRLScreenInfo::QRLScreenInfo(const std::string& key) : id(key) {}
 bool operator<(const QRLScreenInfo& a, const QRLScreenInfo& b) { return a.id < b.id; }
 
 int QRLScreenInfo::Reader::operator()(const QRLMessageIterator& it, QRLScreenInfo& s) const {
-  if (it.getValue(s.id, kScreenId) != 0) return -1;
+  if (it.getValue(s.id, kId2217) != 0) return -1;
   return readList(it, s.sections, kScreenSections, kScreenSectionItem);
 }
 
 int QRLScreenInfo::Writer::operator()(QRLMessageIterator& it, const QRLScreenInfo& s) const {
-  if (it.putValue(s.id, kScreenId) != 0) return -1;
+  if (it.putValue(s.id, kId2217) != 0) return -1;
   return writeList(it, s.sections, kScreenSections, kScreenSectionItem);
 }
 
 int QRLScreenInfo::filterReader::operator()(const QRLMessageIterator& it, QRLScreenInfo& s) const {
-  return result(it.getValue(s.id, kScreenId));
+  return result(it.getValue(s.id, kId2217));
 }
 
 int QRLScreenInfo::filterWriter::operator()(QRLMessageIterator& it, const QRLScreenInfo& s) const {
-  return result(it.putValue(s.id, kScreenId));
+  return result(it.putValue(s.id, kId2217));
 }
 
 int QRLScreenSettings::Reader::operator()(const QRLMessageIterator& it,
@@ -276,7 +270,7 @@ QRLScreenSettings::intersectionReader::intersectionReader(boost::shared_ptr<QRLS
 int QRLScreenSettings::intersectionReader::operator()(const QRLMessageIterator& it,
                                                       QRLScreenSettings& out) const {
   return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, true, kElemScreen,
-                                                        kScreenId);
+                                                        kId2217);
 }
 
 QRLScreenSettings::differenceReader::differenceReader(boost::shared_ptr<QRLScreenSettings> ref)
@@ -285,7 +279,7 @@ QRLScreenSettings::differenceReader::differenceReader(boost::shared_ptr<QRLScree
 int QRLScreenSettings::differenceReader::operator()(const QRLMessageIterator& it,
                                                     QRLScreenSettings& out) const {
   return readSelected<QRLScreenSettings, QRLScreenInfo>(it, reference, out, false, kElemScreen,
-                                                        kScreenId);
+                                                        kId2217);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,7 +287,7 @@ int QRLScreenSettings::differenceReader::operator()(const QRLMessageIterator& it
 
 int QRLBrowseColumn::Reader::operator()(const QRLMessageIterator& it, QRLBrowseColumn& c) const {
   if (it.getValue(c.text, kColumnText) != 0) return -1;
-  if (it.seekPresence(kColumnFlag) == 0 && readBooleanText(it, c.flag, kColumnFlag) != 0) {
+  if (it.seekPresence(kFlag2206) == 0 && readBooleanText(it, c.flag, kFlag2206) != 0) {
     return -1;
   }
   if (it.seekPresence(kColumnNumber) == 0 && it.getValue(c.number, kColumnNumber) != 0) {
@@ -304,7 +298,7 @@ int QRLBrowseColumn::Reader::operator()(const QRLMessageIterator& it, QRLBrowseC
 
 int QRLBrowseColumn::Writer::operator()(QRLMessageIterator& it, const QRLBrowseColumn& c) const {
   if (it.putValue(c.text, kColumnText) != 0) return -1;
-  if (writeBooleanText(it, c.flag, kColumnFlag) != 0) return -1;
+  if (writeBooleanText(it, c.flag, kFlag2206) != 0) return -1;
   if (it.putValue(c.number, kColumnNumber) != 0) return -1;
   return 0;
 }
@@ -316,17 +310,17 @@ bool operator<(const QRLBrowseInfo& a, const QRLBrowseInfo& b) { return a.id < b
 int QRLBrowseInfo::Reader::operator()(const QRLMessageIterator& it, QRLBrowseInfo& b) const {
   if (it.getValue(b.id, kBrowseId) != 0) return -1;
   if (it.getValue(b.number, kBrowseNumber) != 0) return -1;
-  if (readList(it, b.columns1, kBrowseColumns1, kBrowseColumnItem) != 0) return -1;
-  if (readList(it, b.columns2, kBrowseColumns2, kBrowseColumnItem) != 0) return -1;
-  return readList(it, b.columns3, kBrowseColumns3, kBrowseColumnItem);
+  if (readList(it, b.columns1, kBrowseColumns1, kColumn2212) != 0) return -1;
+  if (readList(it, b.columns2, kBrowseColumns2, kColumn2212) != 0) return -1;
+  return readList(it, b.columns3, kBrowseColumns3, kColumn2212);
 }
 
 int QRLBrowseInfo::Writer::operator()(QRLMessageIterator& it, const QRLBrowseInfo& b) const {
   if (it.putValue(b.id, kBrowseId) != 0) return -1;
   if (it.putValue(b.number, kBrowseNumber) != 0) return -1;
-  if (writeList(it, b.columns1, kBrowseColumns1, kBrowseColumnItem) != 0) return -1;
-  if (writeList(it, b.columns2, kBrowseColumns2, kBrowseColumnItem) != 0) return -1;
-  return writeList(it, b.columns3, kBrowseColumns3, kBrowseColumnItem);
+  if (writeList(it, b.columns1, kBrowseColumns1, kColumn2212) != 0) return -1;
+  if (writeList(it, b.columns2, kBrowseColumns2, kColumn2212) != 0) return -1;
+  return writeList(it, b.columns3, kBrowseColumns3, kColumn2212);
 }
 
 int QRLBrowseInfo::filterReader::operator()(const QRLMessageIterator& it, QRLBrowseInfo& b) const {

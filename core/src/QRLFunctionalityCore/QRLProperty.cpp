@@ -2,6 +2,7 @@
 #include <QRLCommon/QRLStrings.h>
 #include <QRLFunctionalityCore/QRLProperty.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -11,23 +12,18 @@ namespace QRL {
 
 namespace {
 
-const int kOperationId = 1638;
-
 // The place under which the agent's logs have always filed this report;
 // fixed so that filters on the log keep matching it whatever the compiler
 // makes of function names.
 const int kNullPropertyLine = 30;
 const char kNullPropertyFunction[] = "QRL::QRLLessNamedOpStrListPropertyPtr::operator ()";
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValueBase64> Base64Reader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValueBase64> Base64Writer;
-
 }  // namespace
 
 int QRLNamedOpStrListProperty::Reader::operator()(const QRLMessageIterator& it,
                                                   QRLNamedOpStrListProperty& p) const {
   // A missing code is no error: the property keeps its own.
-  it.getValue(p.operation, kOperationId);
+  it.getValue(p.operation, kElemOperation);
   if (it.getValue(p.name, kElemName) != 0) return -1;
   const QRLReaderListT<int, QRLReaderListDataT<Base64Reader> > values(kElemValue, false);
   return values(it, p.get()) == 0 ? 0 : -1;
@@ -38,7 +34,7 @@ int QRLNamedOpStrListProperty::Reader::operator()(const QRLMessageIterator& it,
 int QRLNamedOpStrListProperty::Writer::operator()(QRLMessageIterator& it,
                                                   const QRLNamedOpStrListProperty& p) const {
   if (p.operation != -1) {
-    const int result = it.putValue(p.operation, kOperationId);
+    const int result = it.putValue(p.operation, kElemOperation);
     if (result != 0) return result;
   }
   const int result = it.putValue(p.name, kElemName);

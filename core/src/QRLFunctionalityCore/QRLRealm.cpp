@@ -10,15 +10,15 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kReadOnly = 2116;
-constexpr int kNames2121Item = 2121;
-constexpr int kAlternateAttributeItem = 1930;
+constexpr int kReadOnly = 2116;                // the realm is read-only (empty element)
+constexpr int kNames2121Item = 2121;           // item of a principal's third name set
+constexpr int kAlternateAttributeItem = 1930;  // an attribute item in the other form
 
 // Used by the functions below rather than protocolAgent, which another
 // unit's start-up may reach before this unit's strings are built.
 constexpr char kProtocolAgent[] = "agent";
-constexpr char kDefaultProtocol[] = "SSL";
-constexpr int kDefaultPort = 4434;
+constexpr char kDefaultProtocol[] = "SSL";  // protocol of a connection that names none
+constexpr int kDefaultPort = 4434;          // port of a connection that names none
 
 // A realm id from its second half, n in the top byte.
 constexpr QRLGUID wellKnownRealm(std::int64_t n) { return QRLGUID(0, n << 56); }

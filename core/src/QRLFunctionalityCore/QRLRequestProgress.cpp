@@ -6,13 +6,10 @@ namespace QRL {
 
 namespace {
 
-constexpr int kNamespace = 296;
-constexpr int kElemParent = 1914;        // the parent request's id
-constexpr int kElemProgressInfo = 1224;  // the readable text of the report
-constexpr int kElemOperation = 1638;     // the operation's name
-constexpr int kElemProgress = 1397;      // progress counter
-constexpr int kElemEids = 1899;          // the environments concerned
-constexpr int kElemSession = 1962;       // the session of the request
+constexpr int kNamespace = 296;      // namespace the body's elements are written in
+constexpr int kElemParent = 1914;    // the parent request's id
+constexpr int kElemProgress = 1397;  // progress counter
+constexpr int kElemSession = 1962;   // the session of the request
 
 }  // namespace
 
@@ -53,18 +50,18 @@ int QRLRequestProgressData::Writer::operator()(QRLMessageIterator& it,
   it.saveNamespace(kNamespace);
   if (!d.requestID.empty()) it.putValue(d.requestID, kElemId);
   if (!d.parentRequestID.empty()) it.putValue(d.parentRequestID, kElemParent);
-  if (!d.info.message.empty()) it.putObject(d.info, kElemProgressInfo);
+  if (!d.info.message.empty()) it.putObject(d.info, kElemInfoText);
   if (!d.operation.empty()) it.putValue(d.operation, kElemOperation);
   if (d.progress > 0) it.putValue(d.progress, kElemProgress);
   if (d.status != 0) it.putValue(d.status, kElemStatusCode);
   if (d.time != 0) it.putValueTime(d.time, kElemTime);
   if (!d.eids.empty()) {
     bool clear = true;
-    if (it.seek(kElemEids) == 0 && it.deleteFromChild() != 0) {
+    if (it.seek(kElemEnvList) == 0 && it.deleteFromChild() != 0) {
       it.seekUp();
       clear = false;
     }
-    if (clear && it.newChild(kElemEids) == 0) {
+    if (clear && it.newChild(kElemEnvList) == 0) {
       QRLEIDList::Writer()(it, d.eids);
       it.seekUp();
     }
@@ -88,14 +85,14 @@ int QRLRequestProgressData::Reader::operator()(const QRLMessageIterator& it,
   } else if (msg != nullptr) {
     msg->getTime(d.time);
   }
-  if (it.seek(kElemProgressInfo) == 0) {
+  if (it.seek(kElemInfoText) == 0) {
     QRLInfo::Reader()(it, d.info);
     it.seekUp();
   }
   it.getValue(d.progress, kElemProgress);
   d.status = 0;
   it.getValue(d.status, kElemStatusCode);
-  if (it.seek(kElemEids) == 0) {
+  if (it.seek(kElemEnvList) == 0) {
     QRLEIDList::Reader()(it, d.eids);
     it.seekUp();
   }

@@ -9,11 +9,7 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemCurrent = 1065;  // current value
-constexpr int kElemSoft = 1066;     // soft limit
-constexpr int kElemHard = 1067;     // hard limit
-constexpr int kElemCode = 1405;     // failure code
-constexpr int kElemReason = 1496;   // failure reason
+constexpr int kElemCode = 1405;  // failure code
 
 // The vocabulary's "value_type" of the counter: 1 integer, 0 double, -1 not said.
 int vocValueType(const boost::shared_ptr<QRLVocMap>& map, const std::string& resourceId) {
@@ -153,21 +149,21 @@ int QRLResourceAlertData::Reader::operator()(const QRLMessageIterator& it,
   a.isInteger = vocType != 0;
   Value soft;
   soft.i = 0;
-  bool softRead = readValue(it, kElemSoft, a.isInteger, soft) == 0;
-  const bool currentRead = readValue(it, kElemCurrent, a.isInteger, a.current) == 0;
-  const bool hardRead = readValue(it, kElemHard, a.isInteger, a.hardLimit) == 0;
+  bool softRead = readValue(it, kElemSoftLimit, a.isInteger, soft) == 0;
+  const bool currentRead = readValue(it, kElemValue1065, a.isInteger, a.current) == 0;
+  const bool hardRead = readValue(it, kElemHardLimit, a.isInteger, a.hardLimit) == 0;
   // Without a vocabulary a double writer's values do not read as integers:
   // a value present that fails as an integer makes all three doubles.
   if (vocType < 0 && (!currentRead || !hardRead || !softRead)) {
-    const bool anyPresentFailed = (!currentRead && present(it, kElemCurrent)) ||
-                                  (!hardRead && present(it, kElemHard)) ||
-                                  (!softRead && present(it, kElemSoft));
+    const bool anyPresentFailed = (!currentRead && present(it, kElemValue1065)) ||
+                                  (!hardRead && present(it, kElemHardLimit)) ||
+                                  (!softRead && present(it, kElemSoftLimit));
     if (anyPresentFailed) {
       Value c, h, s;
       c.d = h.d = s.d = 0;
-      const bool cd = readValue(it, kElemCurrent, false, c) == 0;
-      const bool hd = readValue(it, kElemHard, false, h) == 0;
-      const bool sd = readValue(it, kElemSoft, false, s) == 0;
+      const bool cd = readValue(it, kElemValue1065, false, c) == 0;
+      const bool hd = readValue(it, kElemHardLimit, false, h) == 0;
+      const bool sd = readValue(it, kElemSoftLimit, false, s) == 0;
       a.isInteger = false;
       if (cd) a.current = c;
       if (hd) a.hardLimit = h;
@@ -198,9 +194,10 @@ int QRLResourceAlertData::Writer::operator()(QRLMessageIterator& it,
 
   const int vocType = vocValueType(map, a.resourceId);
   const bool asInteger = vocType < 0 ? a.isInteger : vocType != 0;
-  bool failed = writeValue(it, kElemCurrent, asInteger, a.current) != 0;
-  if (a.softLimitSet) failed = writeValue(it, kElemSoft, asInteger, a.softLimit) != 0 || failed;
-  failed = writeValue(it, kElemHard, asInteger, a.hardLimit) != 0 || failed;
+  bool failed = writeValue(it, kElemValue1065, asInteger, a.current) != 0;
+  if (a.softLimitSet)
+    failed = writeValue(it, kElemSoftLimit, asInteger, a.softLimit) != 0 || failed;
+  failed = writeValue(it, kElemHardLimit, asInteger, a.hardLimit) != 0 || failed;
   return failed ? -1 : 0;
 }
 
@@ -256,7 +253,7 @@ int QRLServerGroupAlertData::Reader::operator()(const QRLMessageIterator& it,
   const int r = QRLAlertData::Reader()(it, a);
   if (r != 0) return r;
   it.getValue(a.code, kElemCode);
-  it.getValue(a.reason, kElemReason);
+  it.getValue(a.reason, kElemDescription);
   it.getValue(a.subsystem, kElemClass1094);
   return 0;
 }
@@ -267,7 +264,7 @@ int QRLServerGroupAlertData::Writer::operator()(QRLMessageIterator& it,
   if (r != 0) return r;
   // Our message writes fail only on a broken cursor.
   it.putValue(a.code, kElemCode);
-  it.putValue(a.reason, kElemReason);
+  it.putValue(a.reason, kElemDescription);
   it.putValue(a.subsystem, kElemClass1094);
   return 0;
 }

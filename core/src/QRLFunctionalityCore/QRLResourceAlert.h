@@ -1,4 +1,6 @@
 #pragma once
+// The alert payloads of events about one resource counter and about the
+// server group.
 
 #include <QRLFunctionalityCore/QRLAlertData.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
@@ -48,6 +50,10 @@ struct QRLFC_EXPORT QRLResourceAlertData : public QRLAlertData {
 
   static int addSubscription(const QRLResourceAlertData& alert, QRLMessage* msg);
 
+  // Requires the base fields (1007, 1866), the class (1094), the counter
+  // (1906), current (1065) and hard limit (1067): a missing or unreadable
+  // one fails the read (non-zero), and the fields read before it keep their
+  // new values. The soft limit (1066) and instance (1905) are optional.
   // Without a map the values are read as integers and, when one of them is
   // not, all as doubles.
   struct QRLFC_EXPORT Reader {
@@ -55,6 +61,10 @@ struct QRLFC_EXPORT QRLResourceAlertData : public QRLAlertData {
     int operator()(const QRLMessageIterator& it, QRLResourceAlertData& a) const;
     boost::shared_ptr<QRLVocMap> map;
   };
+  // Stops at the first failing base field or text with its result; the
+  // three values are all attempted, and any failure among them gives -1.
+  // What is written stays. The value form follows the map when it names
+  // the counter, else isInteger.
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     explicit Writer(boost::shared_ptr<QRLVocMap> vocMap = {}) : map(vocMap) {}
     static constexpr int getNSID() noexcept { return 285; }
@@ -87,12 +97,16 @@ struct QRLFC_EXPORT QRLServerGroupAlertData : public QRLAlertData {
 
   static int addSubscription(const QRLServerGroupAlertData& alert, QRLMessage* msg);
 
+  // Requires only the base fields (1007, 1866); code (1405), reason (1496)
+  // and subsystem (1094) that are missing leave their fields as they were.
   // The map is kept for symmetry with the resource alert; never consulted.
   struct QRLFC_EXPORT Reader {
     explicit Reader(boost::shared_ptr<QRLVocMap> vocMap = {}) : map(vocMap) {}
     int operator()(const QRLMessageIterator& it, QRLServerGroupAlertData& a) const;
     boost::shared_ptr<QRLVocMap> map;
   };
+  // Fails only with the base fields (their result; nothing more is
+  // written); code, reason and subsystem always follow.
   struct QRLFC_EXPORT Writer : QRLWriterBase {
     explicit Writer(boost::shared_ptr<QRLVocMap> vocMap = {}) : map(vocMap) {}
     static constexpr int getNSID() noexcept { return 285; }

@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLRole.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -9,17 +10,11 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kTaskItem = 1999;
-constexpr int kRoleItem = 1859;
-constexpr int kRole = 1859;
-constexpr int kSid = 2071;
-constexpr int kGuid = 1935;
-constexpr int kNumberItem = 2082;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
-typedef QRLReaderSimple<int, &QRLMessageIterator::getValue> IntReader;
-typedef QRLWriterSimple<int, &QRLMessageIterator::putValue> IntWriter;
+constexpr int kTaskItem = 1999;    // a task name: item of a task set
+constexpr int kRole = 1859;        // a role name: item of a role set, or an assignment's role
+constexpr int kSid = 2071;         // the SID of a role assignment
+constexpr int kGuid = 1935;        // the GUID of a role check or entry
+constexpr int kNumberItem = 2082;  // an int: item of a number list
 
 // Items directly under the record's node, each holding its value as its own
 // text.
@@ -81,12 +76,12 @@ QRLRole& QRLRole::operator=(const QRLRole&) = default;
 QRLRole::~QRLRole() = default;
 
 int QRLRole::Reader::operator()(const QRLMessageIterator& it, QRLRole& r) const {
-  readNames(it, r.roles, kRoleItem);
+  readNames(it, r.roles, kRole);
   return QRLTask::Reader()(it, r);
 }
 
 int QRLRole::Writer::operator()(QRLMessageIterator& it, const QRLRole& r) const {
-  writeNames(it, r.roles, kRoleItem);
+  writeNames(it, r.roles, kRole);
   return QRLTask::Writer()(it, r);
 }
 

@@ -1,3 +1,4 @@
+#include <QRLCharClasses.h>
 #include <QRLFunctionalityCore/QRLRowSet.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
 #include <QRLMessage/QRLMessageContainers.h>
@@ -10,9 +11,8 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kSortField = 1741;     // what a page is sorted by
-constexpr int kSortFlag1378 = 1378;  // the sort condition's flag
-constexpr int kEncodingBase64 = 1;   // QRLStringTree text travels as Base64
+constexpr int kSortField = 1741;    // what a page is sorted by
+constexpr int kEncodingBase64 = 1;  // QRLStringTree text travels as Base64
 
 typedef QRLStringTree<1026, 0> Heading;
 typedef QRLStringTree<1018, 1> Cell;
@@ -88,8 +88,6 @@ int putNumber(QRLMessageIterator& it, int value, int id) {
   return value == QRLRowSet::kNoNumber ? 0 : it.putValue(value, id);
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool equalsNoCase(const std::string& s, std::size_t begin, std::size_t end, const char* word) {
   std::size_t i = begin;
   for (; i < end && *word != '\0'; ++i, ++word) {
@@ -103,8 +101,8 @@ bool equalsNoCase(const std::string& s, std::size_t begin, std::size_t end, cons
 bool isExplicitFalse(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
+  while (begin < end && detail::isBlankOrNewline(text[begin])) ++begin;
+  while (end > begin && detail::isBlankOrNewline(text[end - 1])) --end;
   return equalsNoCase(text, begin, end, "0") || equalsNoCase(text, begin, end, "false");
 }
 
@@ -166,7 +164,7 @@ int QRLPagerSortCondition::Reader::operator()(const QRLMessageIterator& it,
   // A true flag is written as an empty element; what a boolean read makes
   // of an empty element differs between message libraries, so the flag is
   // taken from the element's presence and its text.
-  if (it.seek(kSortFlag1378) == 0) {
+  if (it.seek(kElemFlag1378) == 0) {
     std::string text;
     if (it.getValue(text, 0) != 0) text.clear();
     it.seekUp();
@@ -179,7 +177,7 @@ int QRLPagerSortCondition::Writer::operator()(QRLMessageIterator& it,
                                               const QRLPagerSortCondition& condition) const {
   if (it.putValue(condition.field, kSortField) != 0) return -1;
   if (condition.flag1378) {
-    if (it.newChild(kSortFlag1378) != 0) return -1;
+    if (it.newChild(kElemFlag1378) != 0) return -1;
     it.seekUp();
   }
   return 0;

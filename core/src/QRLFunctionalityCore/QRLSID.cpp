@@ -21,9 +21,9 @@ constexpr SID_IDENTIFIER_AUTHORITY kLocalAuthorities[4] = {
     {{0, 0, 0, 0, 0x20, 0x03}},
 };
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr unsigned kLocalSubAuthorities = 5;
-constexpr std::size_t kLocalSIDSize = kHeaderSize + 4 * kLocalSubAuthorities;
+constexpr std::size_t kHeaderSize = 8;        // revision, count and 6-byte authority
+constexpr unsigned kLocalSubAuthorities = 5;  // sub-authorities of a local SID
+constexpr std::size_t kLocalSIDSize = kHeaderSize + 4 * kLocalSubAuthorities;  // bytes
 // Five sub-authorities: the size of domain account and local SIDs.
 constexpr std::size_t kCommonSIDSize = kHeaderSize + 4 * 5;
 // The largest SID: 15 sub-authorities.

@@ -9,23 +9,23 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kText1012 = 1012;
-constexpr int kText2137 = 2137;
-constexpr int kText2138 = 2138;
-constexpr int kText2139 = 2139;
-constexpr int kData2140 = 2140;
-constexpr int kText2141 = 2141;
-constexpr int kText2142 = 2142;
-constexpr int kText2143 = 2143;
-constexpr int kData2144 = 2144;
+constexpr int kText1012 = 1012;  // a text of the server configuration, required
+constexpr int kText2137 = 2137;  // a text of a service provider, required
+constexpr int kText2138 = 2138;  // a text of a service provider, required
+constexpr int kText2139 = 2139;  // a text of a service provider, required
+constexpr int kData2140 = 2140;  // optional data of a service provider (Base64)
+constexpr int kText2141 = 2141;  // an optional text of a service provider
+constexpr int kText2142 = 2142;  // a text of a service provider, required
+constexpr int kText2143 = 2143;  // a text of a service provider, required
+constexpr int kData2144 = 2144;  // data of a service provider (Base64), required
 
 // The readers report at fixed places, so that filters on the log keep
 // matching them whatever the build does to paths and function names.
 constexpr char kModule[] = "QRLFunctionalityCore";
 constexpr char kSource[] = "QRLSSOBase.cpp";
-constexpr int kServerReaderLine = 20;
+constexpr int kServerReaderLine = 20;  // report line of the server reader
 constexpr char kServerReaderFunction[] = "QRL::QRLSSOServerConfig::Reader::operator ()";
-constexpr int kProviderReaderLine = 56;
+constexpr int kProviderReaderLine = 56;  // report line of the provider reader
 constexpr char kProviderReaderFunction[] = "QRL::QRLSSOServiceProviderConfig::Reader::operator ()";
 
 // One fixed line for any missing parameter; no value is ever logged.

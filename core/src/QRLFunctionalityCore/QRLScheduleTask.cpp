@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLFunctionalityCore/internal/QRLSchedulerCalendar.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
@@ -13,26 +14,20 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kStartTime = 1063;
-constexpr int kEndTime = 1064;
-constexpr int kDisabled = 1705;
-constexpr int kWeekdayItem = 1995;
-constexpr int kTime = 2001;
-constexpr int kData = 2092;
-constexpr int kTriggers = 2093;
-constexpr int kTriggerItem = 2094;
-constexpr int kInterval = 2095;
-constexpr int kWorkdays = 2096;
-constexpr int kWeekend = 2097;
-constexpr int kEveryNWeeks = 2098;
-constexpr int kMonthDayItem = 2099;
-constexpr int kMonthItem = 2100;
-constexpr int kWeekItem = 2101;
+constexpr int kWeekdayItem = 1995;   // a weekday: item of a weekday set
+constexpr int kTime = 2001;          // the start time of a trigger
+constexpr int kData = 2092;          // the task data (Base64)
+constexpr int kTriggers = 2093;      // the trigger list
+constexpr int kTriggerItem = 2094;   // one trigger, stamped with its kind
+constexpr int kInterval = 2095;      // every how many days a daily trigger runs
+constexpr int kWorkdays = 2096;      // a daily trigger runs on workdays (empty element)
+constexpr int kWeekend = 2097;       // a daily trigger runs at weekends (empty element)
+constexpr int kEveryNWeeks = 2098;   // every how many weeks a weekly trigger runs
+constexpr int kMonthDayItem = 2099;  // a day of the month: item of a day set
+constexpr int kMonthItem = 2100;     // a month: item of a month set
+constexpr int kWeekItem = 2101;      // a week of the month: item of a week set
 
 constexpr std::int64_t kNoTime = -1;
-
-typedef QRLReaderSimple<int, &QRLMessageIterator::getValue> IntReader;
-typedef QRLWriterSimple<int, &QRLMessageIterator::putValue> IntWriter;
 
 // At least one item with the id directly under the current node, each an
 // int; fails at the first that is not.
@@ -288,16 +283,16 @@ QRLSchedulerTrigger::~QRLSchedulerTrigger() = default;
 
 int QRLSchedulerTrigger::Reader::operator()(const QRLMessageIterator& it,
                                             QRLSchedulerTrigger& t) const {
-  if (it.getValueTime(t.startTime, kStartTime) != 0) return -1;
-  if (it.getValueTime(t.endTime, kEndTime) != 0) t.endTime = kNoTime;
+  if (it.getValueTime(t.startTime, kElemStartTime) != 0) return -1;
+  if (it.getValueTime(t.endTime, kElemEndTime) != 0) t.endTime = kNoTime;
   return 0;
 }
 
 int QRLSchedulerTrigger::Writer::operator()(QRLMessageIterator& it,
                                             const QRLSchedulerTrigger& t) const {
   if (t.startTime < 0) return -1;
-  if (it.putValueTime(t.startTime, kStartTime) != 0) return -1;
-  if (t.endTime != kNoTime && it.putValueTime(t.endTime, kEndTime) != 0) return -1;
+  if (it.putValueTime(t.startTime, kElemStartTime) != 0) return -1;
+  if (t.endTime != kNoTime && it.putValueTime(t.endTime, kElemEndTime) != 0) return -1;
   return 0;
 }
 
@@ -527,7 +522,7 @@ int QRLScheduleTask::Reader::operator()(const QRLMessageIterator& it, QRLSchedul
   const QRLReaderDerivedList<int, QRLSchedulerTrigger> triggerList(kTriggerItem, true, false);
   if (it.getObject(t.triggers, triggerList, kTriggers) != 0) return -1;
   it.getValueTime(t.time, kTime);
-  t.disabled.setIsSet(it.getValue(t.disabled.value(), kDisabled) == 0);
+  t.disabled.setIsSet(it.getValue(t.disabled.value(), kElemDisabled) == 0);
   return 0;
 }
 
@@ -542,7 +537,7 @@ int QRLScheduleTask::Writer::operator()(QRLMessageIterator& it, const QRLSchedul
     if (it.putObject(t.triggers, triggerList, kTriggers) != 0) return -1;
   }
   if (t.time != kNoTime) it.putValueTime(t.time, kTime);
-  if (t.disabled.isSet()) it.putValue(t.disabled.get() ? 1 : 0, kDisabled);
+  if (t.disabled.isSet()) it.putValue(t.disabled.get() ? 1 : 0, kElemDisabled);
   return 0;
 }
 

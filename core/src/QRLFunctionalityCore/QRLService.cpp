@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLService.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -10,21 +11,18 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kState = kElemStateCode;
-constexpr int kRunLevel = 1422;
-constexpr int kFlag1426 = 1426;
-constexpr int kFlag1646 = 1646;
-constexpr int kText1728 = 1728;
-constexpr int kText1729 = 1729;
-constexpr int kList1734 = 1734;
-constexpr int kList1735 = 1735;
-constexpr int kSnapshotConfig = 1873;
+constexpr int kState = kElemStateCode;  // the state code of a service
+constexpr int kRunLevel = 1422;         // a run level: seven items, 1 where listed
+constexpr int kFlag1426 = 1426;         // a flag of a service (empty element)
+constexpr int kFlag1646 = 1646;         // a flag of a service (empty element)
+constexpr int kText1728 = 1728;         // a text of a service
+constexpr int kText1729 = 1729;         // a text of a service
+constexpr int kList1734 = 1734;         // item of a service's first text list
+constexpr int kList1735 = 1735;         // item of a service's second text list
 
 // The state that means none: not written.
 constexpr int kNoState = -1;
 
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 typedef QRLReaderListT<int, QRLReaderListDataT<TextReader> > TextListReader;
 
 // One 1422: lists its level. A value that is no level 0 to 6 fails, so no
@@ -127,7 +125,7 @@ int QRLSnapshot::Reader::operator()(const QRLMessageIterator& it, QRLSnapshot& s
   // copies of the record, which must keep seeing what they saw.
   const boost::shared_ptr<QRLEnvConfig> fresh(s.config ? new QRLEnvConfig(*s.config)
                                                        : new QRLEnvConfig(nullptr, ENV_CONFIG));
-  if (it.getObject(*fresh, kSnapshotConfig) == 0) {
+  if (it.getObject(*fresh, kElemConfig1873) == 0) {
     s.config = fresh;
   } else {
     s.config.reset();
@@ -140,7 +138,7 @@ int QRLSnapshot::Writer::operator()(QRLMessageIterator& it, const QRLSnapshot& s
   it.putValue(s.type, kElemType);
   it.putValue(s.name, kElemName);
   if (!s.description.empty()) it.putValueBase64(s.description, kElemDescription);
-  if (s.config) it.putObject(*s.config, kSnapshotConfig);
+  if (s.config) it.putObject(*s.config, kElemConfig1873);
   return 0;
 }
 

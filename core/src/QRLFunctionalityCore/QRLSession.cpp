@@ -2,6 +2,7 @@
 #include <QRLFunctionalityCore/QRLIPFunctors.h>
 #include <QRLFunctionalityCore/QRLSession.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 #include <win32/QRLWinRuntime.h>
 
@@ -14,17 +15,14 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kTime1961 = 1961;
-constexpr int kTime1799 = 1799;
-constexpr int kValue1320 = 1320;
-constexpr int kMinorVersion = 1221;
-constexpr int kToken = 1944;
-constexpr int kValueName = 1240;
+constexpr int kTime1961 = 1961;      // a time of a session, required
+constexpr int kTime1799 = 1799;      // a time of a session, required
+constexpr int kValue1320 = 1320;     // an int of a session; absent for -1
+constexpr int kMinorVersion = 1221;  // the minor version as "0.<number>"
+constexpr int kToken = 1944;         // the session's security token
+constexpr int kValueName = 1240;     // the name of a session value, required
 
-constexpr char kVersionPrefix[] = "0.";
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
+constexpr char kVersionPrefix[] = "0.";  // what precedes the minor version
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

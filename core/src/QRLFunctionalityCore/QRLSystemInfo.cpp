@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLSystemInfo.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <limits>
@@ -9,46 +10,34 @@ namespace QRL {
 namespace {
 
 // Element ids of this unit only.
-constexpr int kValue1058 = 1058;      // second counter of a usage triple
-constexpr int kValue1060 = 1060;      // first value of the three-value form
-constexpr int kValue1061 = 1061;      // second value of the three-value form
-constexpr int kValue1062 = 1062;      // third value of the three-value form
-constexpr int kValue1065 = 1065;      // the value of the single-value form
-constexpr int kSample1041 = 1041;     // first load-average sample
-constexpr int kSample1042 = 1042;     // second load-average sample
-constexpr int kSample1043 = 1043;     // third load-average sample
-constexpr int kValue1045 = 1045;      // third processor-load counter
-constexpr int kValue1046 = 1046;      // fourth processor-load counter
-constexpr int kValue1055 = 1055;      // required counter of a transfer pair
-constexpr int kValue1056 = 1056;      // optional counter of a transfer pair
-constexpr int kStat1054 = 1054;       // first transfer pair of an interface
-constexpr int kStat1057 = 1057;       // second transfer pair of an interface
-constexpr int kTransfer = 1071;       // the transfer counters of an interface
-constexpr int kItem1072 = 1072;       // item of an interface's text list
-constexpr int kText1297 = 1297;       // a text of a partition
-constexpr int kText1298 = 1298;       // a text of a partition
-constexpr int kValue1299 = 1299;      // a number of a partition
-constexpr int kItem1804 = 1804;       // item of a partition's text list
-constexpr int kUsage1300 = 1300;      // first usage triple of a partition
-constexpr int kUsage1301 = 1301;      // second usage triple of a partition
-constexpr int kBlock = 1229;          // the block of nine system values
-constexpr int kBlockNamespace = 292;  // namespace stamped on the block
-constexpr int kValue1047 = 1047;      // a number of the system block
-constexpr int kValue1048 = 1048;      // a number of the system block
-constexpr int kValue2122 = 2122;      // a number of the system block
-constexpr int kValue2123 = 2123;      // a number of the system block
-constexpr int kValue1049 = 1049;      // a number of the system block
-constexpr int kText1050 = 1050;       // a text of the system block
-constexpr int kText1051 = 1051;       // a text of the system block
-constexpr int kValue1052 = 1052;      // a number of the system block
-constexpr int kUsage1078 = 1078;      // first usage triple of the host
-constexpr int kUsage1079 = 1079;      // second usage triple of the host
+constexpr int kValue1058 = 1058;   // second counter of a usage triple
+constexpr int kSample1041 = 1041;  // first load-average sample
+constexpr int kSample1042 = 1042;  // second load-average sample
+constexpr int kSample1043 = 1043;  // third load-average sample
+constexpr int kValue1045 = 1045;   // third processor-load counter
+constexpr int kValue1055 = 1055;   // required counter of a transfer pair
+constexpr int kValue1056 = 1056;   // optional counter of a transfer pair
+constexpr int kTransfer = 1071;    // the transfer counters of an interface
+constexpr int kText1297 = 1297;    // a text of a partition
+constexpr int kText1298 = 1298;    // a text of a partition
+constexpr int kValue1299 = 1299;   // a number of a partition
+constexpr int kItem1804 = 1804;    // item of a partition's text list
+constexpr int kUsage1300 = 1300;   // first usage triple of a partition
+constexpr int kUsage1301 = 1301;   // second usage triple of a partition
+constexpr int kBlock = 1229;       // the block of nine system values
+constexpr int kValue1047 = 1047;   // a number of the system block
+constexpr int kValue1048 = 1048;   // a number of the system block
+constexpr int kValue2122 = 2122;   // a number of the system block
+constexpr int kValue2123 = 2123;   // a number of the system block
+constexpr int kValue1049 = 1049;   // a number of the system block
+constexpr int kText1050 = 1050;    // a text of the system block
+constexpr int kText1051 = 1051;    // a text of the system block
+constexpr int kValue1052 = 1052;   // a number of the system block
+constexpr int kUsage1078 = 1078;   // first usage triple of the host
+constexpr int kUsage1079 = 1079;   // second usage triple of the host
 
 // The default of QRLLoadAvg1::value1061.
 constexpr double kLoadAvgDefault1061 = 1e6;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
 
 // Text items under the current node, appended (inserted for a set) up to the
 // first that cannot be read.
@@ -110,10 +99,10 @@ QRLStats::Reader::Reader(bool single) : singleValue(single) {}
 
 int QRLStats::Reader::operator()(const QRLMessageIterator& it, QRLStats& s) const {
   if (readLong(it, s.value1040, kElemNumber1040) != 0) return -1;
-  if (singleValue) return readLong(it, s.value1065, kValue1065);
-  if (readLong(it, s.value1060, kValue1060) != 0) return -1;
-  if (readLong(it, s.value1061, kValue1061) != 0) return -1;
-  if (readLong(it, s.value1062, kValue1062) != 0) return -1;
+  if (singleValue) return readLong(it, s.value1065, kElemValue1065);
+  if (readLong(it, s.value1060, kElemStat1060) != 0) return -1;
+  if (readLong(it, s.value1061, kElemStat1061) != 0) return -1;
+  if (readLong(it, s.value1062, kElemStat1062) != 0) return -1;
   return 0;
 }
 
@@ -122,11 +111,11 @@ QRLStats::Writer::Writer(bool single) : singleValue(single) {}
 int QRLStats::Writer::operator()(QRLMessageIterator& it, const QRLStats& s) const {
   it.putValueLongLong(s.value1040, kElemNumber1040);
   if (singleValue) {
-    it.putValueLongLong(s.value1065, kValue1065);
+    it.putValueLongLong(s.value1065, kElemValue1065);
   } else {
-    it.putValueLongLong(s.value1060, kValue1060);
-    it.putValueLongLong(s.value1061, kValue1061);
-    it.putValueLongLong(s.value1062, kValue1062);
+    it.putValueLongLong(s.value1060, kElemStat1060);
+    it.putValueLongLong(s.value1061, kElemStat1061);
+    it.putValueLongLong(s.value1062, kElemStat1062);
   }
   return 0;
 }
@@ -143,20 +132,20 @@ QRLLoadAvg1::~QRLLoadAvg1() = default;
 QRLLoadAvg1::Reader::Reader(bool single) : singleValue(single) {}
 
 int QRLLoadAvg1::Reader::operator()(const QRLMessageIterator& it, QRLLoadAvg1& s) const {
-  if (singleValue) return it.getValueDouble(s.value1065, kValue1065);
-  it.getValueDouble(s.value1060, kValue1060);
-  it.getValueDouble(s.value1061, kValue1061);
-  it.getValueDouble(s.value1062, kValue1062);
+  if (singleValue) return it.getValueDouble(s.value1065, kElemValue1065);
+  it.getValueDouble(s.value1060, kElemStat1060);
+  it.getValueDouble(s.value1061, kElemStat1061);
+  it.getValueDouble(s.value1062, kElemStat1062);
   return 0;
 }
 
 QRLLoadAvg1::Writer::Writer(bool single) : singleValue(single) {}
 
 int QRLLoadAvg1::Writer::operator()(QRLMessageIterator& it, const QRLLoadAvg1& s) const {
-  if (singleValue) return it.putValueDouble(s.value1065, kValue1065);
-  it.putValueDouble(s.value1060, kValue1060);
-  it.putValueDouble(s.value1061, kValue1061);
-  it.putValueDouble(s.value1062, kValue1062);
+  if (singleValue) return it.putValueDouble(s.value1065, kElemValue1065);
+  it.putValueDouble(s.value1060, kElemStat1060);
+  it.putValueDouble(s.value1061, kElemStat1061);
+  it.putValueDouble(s.value1062, kElemStat1062);
   return 0;
 }
 
@@ -201,7 +190,7 @@ int QRLCPULoad::Reader::operator()(const QRLMessageIterator& it, QRLCPULoad& s) 
   if (readLong(it, s.value1044, kElemSection) != 0) return -1;
   if (readLong(it, s.value1025, kElemUser) != 0) return -1;
   if (readLong(it, s.value1045, kValue1045) != 0) return -1;
-  if (readLong(it, s.value1046, kValue1046) != 0) return -1;
+  if (readLong(it, s.value1046, kElemCounter1046) != 0) return -1;
   return 0;
 }
 
@@ -209,7 +198,7 @@ int QRLCPULoad::Writer::operator()(QRLMessageIterator& it, const QRLCPULoad& s) 
   it.putValueLongLong(s.value1044, kElemSection);
   it.putValueLongLong(s.value1025, kElemUser);
   it.putValueLongLong(s.value1045, kValue1045);
-  it.putValueLongLong(s.value1046, kValue1046);
+  it.putValueLongLong(s.value1046, kElemCounter1046);
   return 0;
 }
 
@@ -240,13 +229,13 @@ QRLNetTransfer& QRLNetTransfer::operator=(const QRLNetTransfer&) = default;
 QRLNetTransfer::~QRLNetTransfer() = default;
 
 int QRLNetTransfer::Reader::operator()(const QRLMessageIterator& it, QRLNetTransfer& t) const {
-  if (it.getObject(t.stat1054, kStat1054) != 0) return -1;
-  return it.getObject(t.stat1057, kStat1057);
+  if (it.getObject(t.stat1054, kElemInput1054) != 0) return -1;
+  return it.getObject(t.stat1057, kElemOutput1057);
 }
 
 int QRLNetTransfer::Writer::operator()(QRLMessageIterator& it, const QRLNetTransfer& t) const {
-  it.putObject(t.stat1054, kStat1054);
-  it.putObject(t.stat1057, kStat1057);
+  it.putObject(t.stat1054, kElemInput1054);
+  it.putObject(t.stat1057, kElemOutput1057);
   return 0;
 }
 
@@ -265,7 +254,7 @@ int QRLNetInterface::Reader::operator()(const QRLMessageIterator& it, QRLNetInte
   const QRLReaderIDT<int, QRLNetTransfer::Reader> transferReader(QRLNetTransfer::Reader(),
                                                                  kTransfer, false);
   if (transferReader(it, i.transfer) != 0) return -1;
-  readTexts(it, i.list1072, kItem1072);
+  readTexts(it, i.list1072, kElemAddress1072);
   int readFlags = 0;
   if (it.getValue(readFlags, kElemFlags1712) == 0) i.flags = readFlags;
   return 0;
@@ -276,7 +265,7 @@ QRLNetInterface::Writer::Writer(bool f) : flag(f) {}
 int QRLNetInterface::Writer::operator()(QRLMessageIterator& it, const QRLNetInterface& i) const {
   it.putValue(i.name, kElemName);
   it.putObject(i.transfer, kTransfer);
-  writeTexts(it, i.list1072, kItem1072);
+  writeTexts(it, i.list1072, kElemAddress1072);
   it.putValue(i.flags, kElemFlags1712);
   return 0;
 }
@@ -398,7 +387,7 @@ int QRLSystemInfo::Writer::operator()(QRLMessageIterator& it, const QRLSystemInf
   it.putObject(s.os, kElemOS);
   // Without the block the values would land on the record's node.
   if (it.newChild(kBlock) != 0) return -1;
-  it.setNamespace(kBlockNamespace);
+  it.setNamespace(kNsAgent);
   it.putValue(s.value1049, kValue1049);
   it.putValue(s.value1052, kValue1052);
   it.putValue(s.value1047, kValue1047);

@@ -3,6 +3,7 @@
 #include <QRLFunctionalityCore/QRLConfig.h>
 #include <QRLFunctionalityCore/QRLToken.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <win32/QRLWinSecurity.h>
 
 #include <utility>
@@ -11,13 +12,10 @@ namespace QRL {
 
 namespace {
 
-constexpr int kGroups = 2011;
-constexpr int kRestrictedGroups = 2012;
-constexpr int kStrings = 2013;
-constexpr int kStringItem = 2014;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> StringReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> StringWriter;
+constexpr int kGroups = 2011;            // the group SIDs (items 1911)
+constexpr int kRestrictedGroups = 2012;  // the restricted group SIDs (items 1911)
+constexpr int kStrings = 2013;           // the strings of a token
+constexpr int kStringItem = 2014;        // item of the strings
 
 // Built on first use, from the library's load hook or a thread's first
 // token, so that it exists whatever order the units are built in.
@@ -212,7 +210,7 @@ int QRLToken::Reader::operator()(const QRLMessageIterator& it, QRLToken& token) 
   it.getObject(token.restrictedGroups, makeListReader(token.restrictedGroups, kElemSid, false),
                kRestrictedGroups);
   it.getObject(token.strings,
-               QRLReaderListT<int, QRLReaderSetDataT<StringReader> >(kStringItem, false), kStrings);
+               QRLReaderListT<int, QRLReaderSetDataT<TextReader> >(kStringItem, false), kStrings);
   if (it.seekPresence(kElemName) == 0) {
     // Straight into the token's name, with a copy to put back: a name
     // that fails half way leaves the old one.
@@ -241,7 +239,7 @@ int QRLToken::Writer::operator()(QRLMessageIterator& it, const QRLToken& token) 
   if (rc != 0) {
     return rc;
   }
-  rc = it.putObject(token.strings, makeListWriter(StringWriter(), kStringItem), kStrings);
+  rc = it.putObject(token.strings, makeListWriter(TextWriter(), kStringItem), kStrings);
   if (rc != 0) {
     return rc;
   }

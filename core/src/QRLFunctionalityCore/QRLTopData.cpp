@@ -7,8 +7,6 @@ namespace QRL {
 
 namespace {
 
-constexpr int kElemAuxFlag = 1346;   // the second flag of a top query
-constexpr int kElemEnvList = 1899;   // the environments of a top query
 constexpr int kElemTopEntry = 1179;  // one environment's value in a top result
 
 // The id list's writer with the default namespace and type, which putObject
@@ -27,7 +25,7 @@ int QRLTopInfo::Reader::operator()(const QRLMessageIterator& it, QRLTopInfo& inf
   if (it.getValue(info.parameterId, kElemParameter) != 0) return -1;
   it.getObject(info.interval, QRLTimeInterval::Reader(), 0);
   info.sortFlag = it.seekPresence(kElemFlag1378) == 0;
-  info.auxFlag = it.seekPresence(kElemAuxFlag) == 0;
+  info.auxFlag = it.seekPresence(kElemList1346) == 0;
   it.getObject(info.eids, QRLEIDList::Reader(), kElemEnvList);
   return 0;
 }
@@ -36,7 +34,7 @@ int QRLTopInfo::Writer::operator()(QRLMessageIterator& it, const QRLTopInfo& inf
   it.putObject(info.interval, makeTimeIntervalWriter(info.interval), 0);
   it.putValue(info.parameterId, kElemParameter);
   if (info.sortFlag) it.putChild(kElemFlag1378);
-  if (info.auxFlag) it.putChild(kElemAuxFlag);
+  if (info.auxFlag) it.putChild(kElemList1346);
   if (!isEmptyList(info.eids)) it.putObject(info.eids, EIDListWriter(), kElemEnvList);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <QRLFunctionalityCore/QRLUser.h>
 #include <QRLFunctionalityCore/internal/QRLElementIds.h>
+#include <QRLFunctionalityCore/internal/QRLFieldHelpers.h>
 #include <QRLMessage/QRLMessageContainers.h>
 
 #include <string>
@@ -9,17 +10,13 @@ namespace QRL {
 namespace {
 
 // Element ids.
-constexpr int kGroup = 1028;
-constexpr int kText1031 = 1031;
-constexpr int kText1033 = 1033;
-constexpr int kText1034 = 1034;
-constexpr int kLimit1539 = 1539;
-constexpr int kLimit1540 = 1540;
-constexpr int kLimit1541 = 1541;
-constexpr int kLimit1542 = 1542;
-
-typedef QRLReaderSimple<std::string, &QRLMessageIterator::getValue> TextReader;
-typedef QRLWriterSimple<const std::string&, &QRLMessageIterator::putValue> TextWriter;
+constexpr int kGroup = 1028;      // a user's primary group: name and group id
+constexpr int kText1031 = 1031;   // a text of a user
+constexpr int kText1033 = 1033;   // a text of a user
+constexpr int kLimit1539 = 1539;  // first of the four user and group id limits
+constexpr int kLimit1540 = 1540;  // second id limit
+constexpr int kLimit1541 = 1541;  // third id limit
+constexpr int kLimit1542 = 1542;  // fourth id limit
 
 // Items of a name set each hold their text in an optional child 1026.
 int readNameSet(const QRLMessageIterator& it, std::set<std::string>& names, int itemId) {
@@ -81,7 +78,7 @@ int QRLUser::Reader::operator()(const QRLMessageIterator& it, QRLUser& u) const 
   if (it.getObject(u.groups, makeListReader(u.groups, kElemGroup, false), 0) != 0) return -1;
   it.getValue(u.text1031, kText1031);
   it.getValue(u.text1033, kText1033);
-  it.getValue(u.text1034, kText1034);
+  it.getValue(u.text1034, kElemText1034);
   it.getValueBase64(u.password, kElemSecret);
   return 0;
 }
@@ -93,7 +90,7 @@ int QRLUser::Writer::operator()(QRLMessageIterator& it, const QRLUser& u) const 
   if (!u.text1031.empty()) it.putValue(u.text1031, kText1031);
   if (!u.password.empty()) it.putValueBase64(u.password, kElemSecret);
   if (!u.text1033.empty()) it.putValue(u.text1033, kText1033);
-  if (!u.text1034.empty()) it.putValue(u.text1034, kText1034);
+  if (!u.text1034.empty()) it.putValue(u.text1034, kElemText1034);
   return 0;
 }
 

@@ -18,7 +18,6 @@ namespace QRL {
 namespace {
 
 const int kElemVocabulary = 1871;  // one vocabulary of a map message
-const int kNsAgent = 292;          // namespace the writer stamps on copied items
 
 // Where the agent's logs have always filed the report of a map iterator
 // built without a message.

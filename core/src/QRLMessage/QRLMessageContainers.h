@@ -7,6 +7,8 @@
 // fails stops the run and is not kept. Writers stop at the first element that
 // fails and then return 1.
 
+// Includes this header back at its end (see there): the iterator is
+// complete before the templates below are read.
 #include <QRLMessage/QRLMessageIterator.h>
 
 #include <map>

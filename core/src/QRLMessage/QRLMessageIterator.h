@@ -205,4 +205,9 @@ inline int QRLMessageIterator::putObjectInternal(const T& obj, const W& writer) 
 
 }  // namespace QRL
 
+// The container templates belong to the mapping vocabulary that every
+// record header gets with this one include, and they need the complete
+// iterator and its member templates above, so they come last. Included
+// first, QRLMessageContainers.h brings this header in before its own body,
+// and #pragma once ends the loop either way.
 #include <QRLMessage/QRLMessageContainers.h>

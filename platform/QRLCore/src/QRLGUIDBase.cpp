@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "QRLHex.h"
+#include "QRLCharClasses.h"
 
 namespace QRL {
 

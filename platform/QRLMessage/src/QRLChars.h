@@ -5,11 +5,12 @@
 
 #include <string_view>
 
+// hexValue and the blanks (isBlankOrNewline) live with the other libraries'
+// character helpers.
+#include "QRLCharClasses.h"
+
 namespace QRL {
 namespace detail {
-
-// Layout and the blanks a value text may carry around a number.
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

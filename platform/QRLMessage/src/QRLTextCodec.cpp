@@ -317,7 +317,7 @@ bool decodedValue(const char* b, const char* e, Value& v, ByteStore& bytes) {
 
 bool allBlank(const char* b, const char* e) {
   for (; b < e; ++b)
-    if (!isBlank(*b)) return false;
+    if (!isBlankOrNewline(*b)) return false;
   return true;
 }
 
@@ -402,7 +402,7 @@ class Parser {
 
   bool skipBlanks() {
     const char* b = p_;
-    while (p_ < end_ && isBlank(*p_)) ++p_;
+    while (p_ < end_ && isBlankOrNewline(*p_)) ++p_;
     return p_ != b;
   }
 

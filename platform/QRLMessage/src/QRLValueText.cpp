@@ -14,8 +14,8 @@ namespace detail {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && isBlankOrNewline(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlankOrNewline(s.back())) s.remove_suffix(1);
   return s;
 }
 

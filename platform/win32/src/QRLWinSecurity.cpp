@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "QRLHex.h"
+#include "QRLCharClasses.h"
 
 namespace {
 

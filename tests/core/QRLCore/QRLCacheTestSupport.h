@@ -5,6 +5,7 @@
 
 #include <QRLCore/QRLCacheLogic.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
+#include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

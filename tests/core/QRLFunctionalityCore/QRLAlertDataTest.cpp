@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ using Msg = qrltest::TestMessage;
 
 typedef std::vector<int> Ids;
 
-const int kType = 1007;
-const int kEid = 1866;
+using namespace qrltest::wire;
 
 QRLAlertData alert(int type, const QRLEID& eid) {
   QRLAlertData a;

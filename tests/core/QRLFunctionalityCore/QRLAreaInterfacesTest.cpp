@@ -695,6 +695,11 @@ TEST(AreaInterfaces, AssignmentThroughAnInterfaceChangesNeitherObject) {
   for (const InterfaceRow& r : interfaceTable()) qrltest::expectAssignmentKeepsBoth(r);
 }
 
+// The file service names the session folder placeholder that paths may hold.
+TEST(AreaInterfaces, TheFileServiceCarriesTheSessionMarker) {
+  EXPECT_EQ("$SESSION$", QRLFilerBase::SESSION_DIR);
+}
+
 // The one operation of the policy base keeps its place in both derived
 // interfaces: called through a QRLPolicyBase&, it reaches the first
 // operation of each implementation, and the derived interfaces' own

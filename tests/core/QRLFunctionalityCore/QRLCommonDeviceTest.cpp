@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "../../support/QRLTestMessage.h"
+#include "QRLTestMessage.h"
 
 using namespace QRL;
 using qrltest::childIds;

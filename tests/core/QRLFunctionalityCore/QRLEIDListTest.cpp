@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace QRL {
 namespace {
 
-constexpr int kItem = 1866;
+constexpr int kItem = qrltest::wire::kEid;  // one id of the list
 
 QRLEID eidOf(std::int64_t n) { return QRLEID(QRLGUID(0, n)); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ using Msg = qrltest::TestMessage;
 typedef std::vector<unsigned char> Bytes;
 typedef boost::shared_ptr<QRLEnvCoreBasic> Record;
 
-const int kType = 1007;
+using namespace qrltest::wire;
 const int kConfig = 1185;
-const int kName = 1026;
 
 // A message whose subtree serialization is scripted: it answers the size
 // query with sizeAnswer and `size`, then writes `size` bytes of `fill` and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLEnvConfig;
 using QRL::QRLEnvSample;
@@ -23,9 +24,7 @@ using qrltest::TestMessage;
 
 namespace {
 
-constexpr int kRecord = 1500;  // the node the records are written on in these tests
-constexpr int kId = 1010;
-constexpr int kName = 1026;
+using namespace qrltest::wire;
 constexpr int kData = 1034;
 constexpr int kEnvConfig = 1872;
 constexpr int kSampleConfig = 1873;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ typedef std::vector<int> Ids;
 
 const int kState = 1421;
 const int kSubState = 1588;
-const int kCount = 1259;
-const int kType = 1007;
+using namespace qrltest::wire;
 const int kStatus = 1192;
 const int kGuid = 1897;
 

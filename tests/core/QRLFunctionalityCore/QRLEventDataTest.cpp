@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ using Msg = qrltest::TestMessage;
 typedef QRL::QRLDerivedParserFactory<QRLEventData> Registry;
 typedef std::vector<int> Ids;
 
-const int kData = 1307;
-const int kInner = 1026;
+using namespace qrltest::wire;
+constexpr int kInner = qrltest::wire::kName;  // a value inside the payload
 
 // A payload class that nothing registers.
 struct Unregistered : QRLEventData {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -17,14 +18,9 @@ using qrltest::childIds;
 using qrltest::countChildren;
 using qrltest::TestMessage;
 
-constexpr int kId = 1010;
-constexpr int kName = 1026;
-constexpr int kAddress = 1262;
+using namespace qrltest::wire;
 constexpr int kNameserver = 1281;
 constexpr int kDescription = 1496;
-constexpr int kFirst = 1597;
-constexpr int kRange = 1662;
-constexpr int kLast = 1663;
 constexpr int kDisabled = 1705;
 constexpr int kNameservers = 1708;
 constexpr int kMask = 1784;
@@ -36,7 +32,6 @@ constexpr int kId2182 = 2182;
 constexpr int kIds2183 = 2183;
 constexpr int kNumber1004 = 1004;
 constexpr int kNumber1059 = 1059;
-constexpr int kCount = 1259;
 
 QRLIPv6 addr(const char* text) { return QRLIPv6(std::string(text)); }
 

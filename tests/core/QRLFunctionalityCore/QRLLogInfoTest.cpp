@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLLogClass;
 using QRL::QRLLogInfo;
@@ -20,14 +21,8 @@ using qrltest::TestMessage;
 
 namespace {
 
-constexpr int kName = 1026;
-constexpr int kEid = 1866;
-constexpr int kStart = 1063;
-constexpr int kEnd = 1064;
+using namespace qrltest::wire;
 constexpr int kValue = 1089;
-constexpr int kClass = 1094;
-constexpr int kInstance = 1905;
-constexpr int kCounter = 1906;
 constexpr std::int64_t kOpen = 2147483647;
 
 QRL::QRLEID someEid() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLMailerAccount;
 using QRL::QRLMailerConfig;
@@ -18,8 +19,7 @@ using qrltest::TestMessage;
 
 namespace {
 
-constexpr int kRecord = 1500;  // the node the records are written on in these tests
-constexpr int kName = 1026;
+using namespace qrltest::wire;
 constexpr int kBody = 1328;
 constexpr int kTemplateFlag = 1607;
 constexpr int kAccountValue = 1099;
@@ -27,7 +27,7 @@ constexpr int kFlag = 2150;
 constexpr int kAccounts = 2151;
 constexpr int kFirst = 2152;
 constexpr int kSecond = 1044;
-constexpr int kSibling = 1017;
+constexpr int kSibling = qrltest::wire::kParameter;  // any other element beside the record
 
 QRLMailerAccount account(const char* name, const char* value) {
   QRLMailerAccount a;

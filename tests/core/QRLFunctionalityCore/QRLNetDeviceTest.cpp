@@ -6,12 +6,13 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "../../support/QRLTestMessage.h"
+#include "QRLTestMessage.h"
 
 using namespace QRL;
 using qrltest::childIds;
@@ -50,15 +51,59 @@ DevicePtr roundTrip(const DevicePtr& device, std::string& stamp) {
 // ---------------------------------------------------------------------------
 // Device kinds through the registry
 
+// One row per device kind: the record to send (the device part is filled
+// by the test), the stamp it must carry, and the fields of its own kind
+// that must come back.
+struct KindCase {
+  const char* kind;
+  std::function<DevicePtr()> make;
+  int ns;
+  int type;
+  const std::type_info* cls;
+  std::function<void(const QRLNetDevice& back)> expectOwnFields;
+};
+
 TEST(QRLNetDeviceKinds, EachKindComesBackAsItselfWithItsFields) {
-  {
-    auto d = boost::make_shared<QRLNetDevice>();
+  const std::vector<KindCase> cases = {
+      {"device", [] { return boost::make_shared<QRLNetDevice>(); }, 292, 166, &typeid(QRLNetDevice),
+       [](const QRLNetDevice&) {}},
+      {"card",
+       [] {
+         auto d = boost::make_shared<QRLNetNIC>();
+         d->text1836 = "card";
+         return d;
+       },
+       292, 167, &typeid(QRLNetNIC),
+       [](const QRLNetDevice& back) {
+         EXPECT_EQ("card", static_cast<const QRLNetNIC&>(back).text1836);
+       }},
+      {"VLAN",
+       [] {
+         auto d = boost::make_shared<QRLNetVLAN>();
+         d->text2051 = "a";
+         d->text2052 = "b";
+         d->text1836 = "c";
+         return d;
+       },
+       299, 217, &typeid(QRLNetVLAN),
+       [](const QRLNetDevice& back) {
+         const QRLNetVLAN& vlan = static_cast<const QRLNetVLAN&>(back);
+         EXPECT_EQ("a", vlan.text2051);
+         EXPECT_EQ("b", vlan.text2052);
+         EXPECT_EQ("c", vlan.text1836);
+       }},
+      {"bridge", [] { return boost::make_shared<QRLNetBridge>(); }, 299, 218, &typeid(QRLNetBridge),
+       [](const QRLNetDevice&) {}},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const DevicePtr d = c.make();
     fillBase(*d);
     std::string stamp;
     const DevicePtr back = roundTrip(d, stamp);
-    EXPECT_EQ(QRLDefaultMap::typeKey(292, 166), stamp);
+    EXPECT_EQ(QRLDefaultMap::typeKey(c.ns, c.type), stamp);
     ASSERT_TRUE(back);
-    EXPECT_EQ(typeid(QRLNetDevice), kindOf(*back));
+    ASSERT_EQ(*c.cls, kindOf(*back));
     EXPECT_EQ("dev1", back->id);
     ASSERT_EQ(2u, back->addresses.size());
     EXPECT_EQ("10.0.1.1", back->addresses[1].address);
@@ -68,43 +113,7 @@ TEST(QRLNetDeviceKinds, EachKindComesBackAsItselfWithItsFields) {
     EXPECT_TRUE(back->dhcp2066);
     EXPECT_FALSE(back->dhcp2305);
     EXPECT_EQ(2, back->flags1192);
-  }
-  {
-    auto d = boost::make_shared<QRLNetNIC>();
-    fillBase(*d);
-    d->text1836 = "card";
-    std::string stamp;
-    const DevicePtr back = roundTrip(d, stamp);
-    EXPECT_EQ(QRLDefaultMap::typeKey(292, 167), stamp);
-    const QRLNetNIC* nic = dynamic_cast<const QRLNetNIC*>(back.get());
-    ASSERT_NE(nullptr, nic);
-    EXPECT_EQ("card", nic->text1836);
-    EXPECT_EQ("dev1", nic->id);
-  }
-  {
-    auto d = boost::make_shared<QRLNetVLAN>();
-    fillBase(*d);
-    d->text2051 = "a";
-    d->text2052 = "b";
-    d->text1836 = "c";
-    std::string stamp;
-    const DevicePtr back = roundTrip(d, stamp);
-    EXPECT_EQ(QRLDefaultMap::typeKey(299, 217), stamp);
-    const QRLNetVLAN* vlan = dynamic_cast<const QRLNetVLAN*>(back.get());
-    ASSERT_NE(nullptr, vlan);
-    EXPECT_EQ("a", vlan->text2051);
-    EXPECT_EQ("b", vlan->text2052);
-    EXPECT_EQ("c", vlan->text1836);
-  }
-  {
-    auto d = boost::make_shared<QRLNetBridge>();
-    fillBase(*d);
-    std::string stamp;
-    const DevicePtr back = roundTrip(d, stamp);
-    EXPECT_EQ(QRLDefaultMap::typeKey(299, 218), stamp);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(typeid(QRLNetBridge), kindOf(*back));
-    EXPECT_EQ("t2307", back->text2307);
+    c.expectOwnFields(*back);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QRLVocTestSupport.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLMessageIterator;
 using QRL::QRLMonitorData;
@@ -35,16 +36,9 @@ namespace {
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
-constexpr int kRecord = 1500;  // the node the records are written on in these tests
-constexpr int kEid = 1866;
+using namespace qrltest::wire;
 constexpr int kInterval = 1086;
-constexpr int kStart = 1063;
-constexpr int kEnd = 1064;
-constexpr int kClass = 1094;
-constexpr int kName = 1026;
-constexpr int kInstance = 1905;
-constexpr int kCounter = 1906;
-constexpr int kStats = 1018;
+constexpr int kStats = qrltest::wire::kValue;  // the statistics node
 
 // The texts of the records logged at this level.
 std::vector<std::string> logged(const ScopedLogCapture& capture, int level) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLEID;
 using QRL::QRLGUID;
@@ -24,9 +25,8 @@ using qrltest::TestMessage;
 
 namespace {
 
-constexpr int kBlock = 1010;
-constexpr int kData = 1307;
-constexpr int kEid = 1866;
+constexpr int kBlock = qrltest::wire::kId;  // the encoded block
+using namespace qrltest::wire;
 
 // One block type with its table functors and the name its reports carry.
 template <class B, class TR, class TW>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -22,11 +23,8 @@ typedef QRL::QRLRangedPool<unsigned int, 0, QRL::QRLIPReader, QRL::QRLIPWriter, 
 typedef QRL::QRLRangedResource<unsigned int, 1, 0, 1262, 281, 251> IPResource;
 typedef std::vector<std::pair<unsigned int, unsigned int> > Ranges;
 
-constexpr int kKind = 1007;
-constexpr int kSingle = 1262;
-constexpr int kRange = 1662;
-constexpr int kFirst = 1597;
-constexpr int kLast = 1663;
+using namespace qrltest::wire;
+constexpr int kSingle = qrltest::wire::kAddress;  // a single value of a pool
 constexpr int kPairPool = 1974;
 constexpr int kPairResource = 1665;
 
@@ -63,8 +61,8 @@ TEST(RangedPool, WritesEachRangeAsOneChildAfterTheKind) {
   TestMessage m;
   ASSERT_EQ(0, IPPool::Writer()(m.it(), pool));
 
-  EXPECT_EQ((std::vector<int>{kKind, kRange, kSingle}), childIds(m.it()));
-  EXPECT_EQ("resource_ip", textOf(m.it(), kKind));
+  EXPECT_EQ((std::vector<int>{kType, kRange, kSingle}), childIds(m.it()));
+  EXPECT_EQ("resource_ip", textOf(m.it(), kType));
   EXPECT_EQ(ip(v + 6), textOf(m.it(), kSingle));
   ASSERT_EQ(0, m.it().seek(kRange));
   EXPECT_EQ((std::vector<int>{kFirst, kLast}), childIds(m.it()));
@@ -75,7 +73,7 @@ TEST(RangedPool, WritesEachRangeAsOneChildAfterTheKind) {
 TEST(RangedPool, ReadsRangesAndSingleValuesInAnyOrderIntoOneRange) {
   for (const bool singleFirst : {true, false}) {
     TestMessage m;
-    m.it().putValue("resource_ip", kKind);
+    m.it().putValue("resource_ip", kType);
     if (singleFirst) m.it().putValue(ip(v + 5), kSingle);
     putRange(m.it(), ip(v), ip(v + 4));
     if (!singleFirst) m.it().putValue(ip(v + 5), kSingle);
@@ -92,7 +90,7 @@ TEST(RangedPool, ReadsRangesAndSingleValuesInAnyOrderIntoOneRange) {
 TEST(RangedPool, AnEmptyPoolIsItsKindAlone) {
   TestMessage m;
   ASSERT_EQ(0, IPPool::Writer()(m.it(), IPPool()));
-  EXPECT_EQ((std::vector<int>{kKind}), childIds(m.it()));
+  EXPECT_EQ((std::vector<int>{kType}), childIds(m.it()));
   IPPool back;
   back.kind = 0;
   ASSERT_EQ(0, IPPool::Reader()(m.it(), back));
@@ -129,7 +127,7 @@ TEST(RangedPool, BadChildrenFailTheReadAndKeepEarlierRanges) {
     SCOPED_TRACE(c.what);
     const QRL::ScopedAbortHandler handler(QRL::returningAbortHandler);
     TestMessage m;
-    m.it().putValue("resource_ip", kKind);
+    m.it().putValue("resource_ip", kType);
     putRange(m.it(), ip(v + 20), ip(v + 30));
     c.put(m.it());
     m.it().putValue(ip(v + 40), kSingle);  // after the bad child: not read
@@ -153,7 +151,7 @@ TEST(RangedPool, KindsWithoutANameAreNeitherWrittenNorRead) {
   EXPECT_EQ(-1, QRL::QRLResourcePool::Writer()(written.it(), QRL::QRLResourcePool(7)));
 
   TestMessage named;
-  named.it().putValue("x", kKind);
+  named.it().putValue("x", kType);
   named.it().putValue(ip(v), kSingle);
   IPPool pool;
   EXPECT_EQ(-1, IPPool::Reader()(named.it(), pool));
@@ -168,7 +166,7 @@ TEST(RangedPool, KindsWithoutANameAreNeitherWrittenNorRead) {
 
   TestMessage zero;  // kind 0 is written with the empty name
   ASSERT_EQ(0, QRL::QRLResourcePool::Writer()(zero.it(), QRL::QRLResourcePool(0)));
-  EXPECT_EQ("", textOf(zero.it(), kKind));
+  EXPECT_EQ("", textOf(zero.it(), kType));
   QRL::QRLResourcePool back(1);
   ASSERT_EQ(0, QRL::QRLResourcePool::Reader()(zero.it(), back));
   EXPECT_EQ(0, back.kind);
@@ -183,7 +181,7 @@ TEST(RangedPoolThreads, EightThreadsReadTheirFirstPoolAtOnce) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t, &results, &read] {
       TestMessage m;
-      m.it().putValue("resource_ip", kKind);
+      m.it().putValue("resource_ip", kType);
       putRange(m.it(), ip(v), ip(v + 4));
       m.it().putValue(ip(v + 9), kSingle);
       IPPool pool;

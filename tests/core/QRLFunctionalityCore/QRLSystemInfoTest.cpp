@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../support/QRLTestMessage.h"
 #include "QRLRecordTestSupport.h"
+#include "QRLTestMessage.h"
 
 using namespace QRL;
 using qrltest::childIds;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 using QRL::QRLTopData;
 using QRL::QRLTopEntry;
@@ -18,12 +19,10 @@ using qrltest::TestMessage;
 
 namespace {
 
-constexpr int kParameter = 1017;
-constexpr int kValue = 1018;
+using namespace qrltest::wire;
 constexpr int kTotal = 1040;
 constexpr int kSort = 1378;
 constexpr int kAux = 1346;
-constexpr int kEid = 1866;
 constexpr int kEids = 1899;
 constexpr int kEntry = 1179;
 

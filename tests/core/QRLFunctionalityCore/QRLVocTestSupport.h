@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace qrltest {
 
 constexpr int kCategory = 1264;
-constexpr int kParameter = 1017;
+using wire::kParameter;
 constexpr int kVocabulary = 1871;
 
 // One category or parameter: its name, the categories it lists, and for a

@@ -34,6 +34,7 @@
 #include "QRLConfigTestSupport.h"
 #include "QRLRegistryTable.h"
 #include "QRLTestMessage.h"
+#include "QRLWireIds.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST(Startup, NameTablesHaveTheirRows) {
   for (const auto& kind : backupKinds)
     EXPECT_STREQ(QRL::QRLBackupMBase::getBackupTypeString(kind.first), kind.second);
 
-  constexpr int kKindName = 1007;
+  constexpr int kKindName = qrltest::wire::kType;  // the kind, by its name
   const std::pair<int, const char*> resourceKinds[] = {{1, "resource_ip"}, {0, ""}};
   for (const auto& kind : resourceKinds) {
     SCOPED_TRACE(kind.second);

@@ -3,4 +3,5 @@
 target_sources(test_QRLMessage PRIVATE
   ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src/QRLValueText.cpp
   ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src/QRLBase64.cpp)
-target_include_directories(test_QRLMessage PRIVATE ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src)
+target_include_directories(test_QRLMessage PRIVATE ${PROJECT_SOURCE_DIR}/platform/QRLMessage/src
+  ${PROJECT_SOURCE_DIR}/platform/QRLCommon/internal)

@@ -154,6 +154,7 @@ struct QRLFC_EXPORT QRLSchedulerWeeklyTrigger : public QRLSchedulerTrigger {
 // The monthly kinds run strictly after the start, on their days of the
 // listed months at the start's local time of day, daylight saving or not: a
 // time the spring switch skips moves on by the gap (02:30 becomes 03:30),
+// and so does a time skipped by a change of the zone's standard offset,
 // and a time the autumn switch repeats takes whichever offset the runtime's
 // mktime gives (with glibc that can depend on its earlier conversions).
 // The search covers the month of the later of now and the start and the 48

@@ -7,6 +7,7 @@ namespace calendar {
 namespace {
 
 constexpr int kMonths = 12;
+constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kWeekdays = 7;
 constexpr int kLastDayMarker = 32;  // a month day that stands for the last day
 constexpr int kLastOccurrence = 6;  // an occurrence that stands for the last one
@@ -67,8 +68,25 @@ int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_
   fields.tm_min = static_cast<int>(seconds / 60 % 60);
   fields.tm_sec = static_cast<int>(seconds % 60);
   fields.tm_isdst = -1;  // the zone decides, so a summer run keeps its local time
-  const std::int64_t result = win_mktime64(&fields);
+  std::int64_t result = win_mktime64(&fields);
   if (result < 0) return -1;
+  // In a gap mktime answers with the offset of one side or the other, and
+  // fields then hold the local time it gave. Read with the offset before
+  // the gap, it lies later than asked by the gap's length: the moved-on
+  // answer. Read with the offset after it (glibc does so where the
+  // daylight-saving flag stays the same, as for a change of standard
+  // offset), it lies earlier by as much: move it on by that.
+  const std::int64_t asked =
+      daysFromCivil(1900 + static_cast<std::int64_t>(year), month + 1, day) * kSecondsPerDay +
+      seconds;
+  const std::int64_t given = daysFromCivil(1900 + static_cast<std::int64_t>(fields.tm_year),
+                                           fields.tm_mon + 1, fields.tm_mday) *
+                                 kSecondsPerDay +
+                             fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+  if (given < asked) {
+    result += asked - given;
+    if (result > WIN_MAX_TIME64) return -1;
+  }
   t = result;
   return 0;
 }

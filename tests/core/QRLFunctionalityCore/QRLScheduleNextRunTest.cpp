@@ -268,10 +268,21 @@ TEST_F(ScheduleNextRunTest, MonthlyByWeekday) {
 }
 
 // Runs keep the start's local time of day, and months their own length,
-// whatever daylight saving does.
+// whatever daylight saving or a change of the zone's offset does.
 TEST_F(ScheduleNextRunTest, MonthlyUnderDaylightSaving) {
   const char* irishRule = "IST-1GMT0,M10.5.0,M3.5.0/1";  // winter flagged as daylight saving
+  // Kathmandu went from +05:30 to +05:45 at 00:00 of 1 January 1986 (a
+  // Wednesday), without daylight saving on either side.
+  const std::int64_t kathmanduStart = 502569181;  // 5 December 1985 00:03:01 +05:30
+  const std::int64_t kathmanduNow = 504773002;    // 30 December 1985 12:13:22 +05:30
+  const std::int64_t kathmanduRun = 504901981;    // 1 January 1986 00:18:01 +05:45
   check({
+      {"00:03:01 does not exist on 1 January 1986 in Kathmandu: 00:18:01", "Asia/Kathmandu",
+       monthlyTrigger(kathmanduStart, kNoEnd, {1, 6, 12, 22, 29}, allMonths()), kathmanduNow, 0,
+       kathmanduRun},
+      {"the first Wednesday, on the same day", "Asia/Kathmandu",
+       byWeekdayTrigger(kathmanduStart, kNoEnd, {3}, {1}, allMonths()), kathmanduNow, 0,
+       kathmanduRun},
       {"10:00 CET start, a run in June at 10:00 CEST", "Europe/Berlin",
        monthlyTrigger(1515574800, kNoEnd, {15}, allMonths()), 1527847200, 0, 1529049600},
       {"23:30 CET start, a run on 1 June at 23:30 CEST", "Europe/Berlin",

@@ -31,7 +31,10 @@ int secondsOfDay(std::int64_t t, std::int64_t& seconds);
 // The instant of day `day` of the month at the local time of day `seconds`
 // (0 .. 86399), the zone deciding whether daylight saving applies. A local
 // time that does not exist on a switch day (the hour skipped in spring) is
-// moved on by the length of the gap, so 02:30 becomes 03:30; a local time
+// moved on by the length of the gap, so 02:30 becomes 03:30, also where the
+// daylight-saving flag is the same on both sides (a change of the zone's
+// standard offset: Asia/Kathmandu's 00:00 of 1 January 1986 became 00:15,
+// so 00:03:01 becomes 00:18:01); a local time
 // that exists twice (the hour repeated in autumn) takes the offset the
 // runtime's mktime picks (glibc's pick follows its earlier conversions).
 // 0, or -1 with t untouched.

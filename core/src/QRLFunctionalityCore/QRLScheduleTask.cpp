@@ -188,8 +188,9 @@ bool dailyAccepts(bool workdays, int weekday) {
 // is checked once more, since a change of offset on the way can carry the
 // local time over midnight, and only then are the days walked one by one.
 int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
+  const calendar::LocalZone zone;
   std::tm local;
-  if (calendar::toLocalTime(candidate, local) != 0) return -1;
+  if (zone.toLocalTime(candidate, local) != 0) return -1;
   int move = 0;
   if (workdays) {
     move = local.tm_wday == 0 ? 1 : local.tm_wday == 6 ? 2 : 0;
@@ -203,7 +204,7 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
   const int expected = (local.tm_wday + move) % kDaysPerWeek;
   std::int64_t moved = 0;
   if (__builtin_add_overflow(candidate, move * kDay, &moved) ||
-      calendar::toLocalTime(moved, local) != 0) {
+      zone.toLocalTime(moved, local) != 0) {
     return -1;
   }
   if (local.tm_wday == expected) {
@@ -212,7 +213,7 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
   }
   for (int step = 1; step <= 2 * kDaysPerWeek; ++step) {
     if (__builtin_add_overflow(candidate, step * kDay, &moved) ||
-        calendar::toLocalTime(moved, local) != 0) {
+        zone.toLocalTime(moved, local) != 0) {
       return -1;
     }
     if (dailyAccepts(workdays, local.tm_wday)) {
@@ -230,11 +231,12 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
 template <class MakeSpan>
 int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, std::int64_t now,
                    std::int64_t& next, const MakeSpan& makeSpan) {
+  const calendar::LocalZone zone;
   std::int64_t timeOfDay = 0;
-  if (calendar::secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
+  if (zone.secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
   const std::int64_t base = std::max(now, t.startTime);
   std::tm local;
-  if (calendar::toLocalTime(base, local) != 0) return -1;
+  if (zone.toLocalTime(base, local) != 0) return -1;
   int month = local.tm_mon + 1;
   int year = local.tm_year;
   int fromDay = local.tm_mday;
@@ -246,7 +248,7 @@ int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, st
   while (year * kMaxMonth + month - baseIndex <= kMonthSearch) {
     const calendar::QRLSchedulerMonthDuration span = makeSpan(year, month - 1, fromDay);
     std::int64_t run = 0;
-    const int found = span.nextStartAfter(base, timeOfDay, run);
+    const int found = span.nextStartAfter(base, timeOfDay, run, zone);
     if (found < 0) return -1;
     if (found == 0) {
       applyEndTime(t.endTime, run, next);

@@ -45,21 +45,24 @@ int nthWeekday(int w, int f, int n, int length) {
 
 }  // namespace
 
-int toLocalTime(std::int64_t t, std::tm& out) {
-  const std::tm* local = win_localtime64(&t);
-  if (local == nullptr) return -1;
-  out = *local;
+LocalZone::LocalZone() { win_tzset(); }
+
+int LocalZone::toLocalTime(std::int64_t t, std::tm& out) const {
+  std::tm local;
+  if (win_localtime64_s(&local, &t) != 0) return -1;
+  out = local;
   return 0;
 }
 
-int secondsOfDay(std::int64_t t, std::int64_t& seconds) {
+int LocalZone::secondsOfDay(std::int64_t t, std::int64_t& seconds) const {
   std::tm local;
   if (toLocalTime(t, local) != 0) return -1;
   seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return 0;
 }
 
-int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+int LocalZone::localInstant(int year, int month, int day, std::int64_t seconds,
+                            std::int64_t& t) const {
   std::tm fields = std::tm();
   fields.tm_year = year;
   fields.tm_mon = month;
@@ -89,6 +92,16 @@ int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_
   }
   t = result;
   return 0;
+}
+
+int toLocalTime(std::int64_t t, std::tm& out) { return LocalZone().toLocalTime(t, out); }
+
+int secondsOfDay(std::int64_t t, std::int64_t& seconds) {
+  return LocalZone().secondsOfDay(t, seconds);
+}
+
+int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+  return LocalZone().localInstant(year, month, day, seconds, t);
 }
 
 // Civil-date arithmetic over 400-year eras of 146097 days; 719468 is the
@@ -204,10 +217,15 @@ QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int 
 
 int QRLSchedulerMonthDuration::nextStartAfter(std::int64_t t, std::int64_t seconds,
                                               std::int64_t& start) const {
+  return nextStartAfter(t, seconds, start, LocalZone());
+}
+
+int QRLSchedulerMonthDuration::nextStartAfter(std::int64_t t, std::int64_t seconds,
+                                              std::int64_t& start, const LocalZone& zone) const {
   for (int d = 1; d <= 31; ++d) {
     if ((days >> d & 1u) == 0) continue;
     std::int64_t run = 0;
-    if (localInstant(year, month, d, seconds, run) != 0) return -1;
+    if (zone.localInstant(year, month, d, seconds, run) != 0) return -1;
     if (run > t) {
       start = run;
       return 0;

@@ -267,6 +267,24 @@ TEST_F(ScheduleNextRunTest, MonthlyByWeekday) {
   });
 }
 
+// Each computation reads the zone itself: a change of TZ counts at the
+// next one, without a tzset by the caller.
+TEST_F(ScheduleNextRunTest, AChangeOfZoneCountsAtTheNextComputation) {
+  const std::int64_t start = 1514836800;  // 1 January 2018 20:00 UTC, 2 January 05:00 JST
+  const TriggerPtr monthly = monthlyTrigger(start, kNoEnd, {15}, allMonths());
+  const TriggerPtr byWeekday = byWeekdayTrigger(start, kNoEnd, {1}, {3}, allMonths());
+  std::int64_t next = kUntouched;
+  ASSERT_EQ(0, monthly->getNextRunTime(start, next));
+  EXPECT_EQ(1516046400, next);  // 15 January 20:00 UTC
+  ASSERT_EQ(0, byWeekday->getNextRunTime(start, next));
+  EXPECT_EQ(1516046400, next);  // the third Monday, 15 January
+  setenv("TZ", "Asia/Tokyo", 1);
+  ASSERT_EQ(0, monthly->getNextRunTime(start, next));
+  EXPECT_EQ(1515960000, next);  // 15 January 05:00 JST
+  ASSERT_EQ(0, byWeekday->getNextRunTime(start, next));
+  EXPECT_EQ(1515960000, next);
+}
+
 // Runs keep the start's local time of day, and months their own length,
 // whatever daylight saving or a change of the zone's offset does.
 TEST_F(ScheduleNextRunTest, MonthlyUnderDaylightSaving) {

@@ -7,8 +7,9 @@
 // Times are seconds since 1970-01-01 00:00 UTC. Months are 0 January ..
 // 11 December and years are counted since 1900, as in std::tm, unless a
 // parameter says otherwise; weekdays are 0 Sunday .. 6 Saturday. Nothing
-// here logs, throws or keeps state; every function is safe on any thread
-// (the runtime's local-time buffer is per thread and is copied at once).
+// here logs, throws or keeps shared state; every function is safe on any
+// thread (a conversion fills the caller's record, or the runtime's buffer
+// of the calling thread, which is copied at once).
 
 #include <cstdint>
 #include <ctime>
@@ -20,6 +21,8 @@ namespace calendar {
 // ---------------------------------------------------------------------------
 // Local time. Every conversion fails for times before 1970 or after
 // 3000-12-31 23:59:59 UTC, the range of the runtime's 64-bit functions.
+// The free functions read the zone (TZ) on every call; a computation that
+// converts several times makes one LocalZone and converts through it.
 
 // The local calendar time of t in out; 0, or -1 with out untouched.
 int toLocalTime(std::int64_t t, std::tm& out);
@@ -39,6 +42,19 @@ int secondsOfDay(std::int64_t t, std::int64_t& seconds);
 // runtime's mktime picks (glibc's pick follows its earlier conversions).
 // 0, or -1 with t untouched.
 int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
+
+// The machine's zone as one computation sees it: read (tzset) once, when
+// the object is made, so that a change of TZ between computations takes
+// effect and none costs a read of TZ per conversion. The conversions are
+// those above, with the same results. Made on the stack of one computation
+// and not kept: the zone it saw may change after it.
+class LocalZone {
+ public:
+  LocalZone();
+  int toLocalTime(std::int64_t t, std::tm& out) const;
+  int secondsOfDay(std::int64_t t, std::int64_t& seconds) const;
+  int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) const;
+};
 
 // ---------------------------------------------------------------------------
 // Gregorian calendar, on calendar fields alone.
@@ -105,6 +121,9 @@ struct QRLSchedulerMonthDuration {
   // no run after t (always so when invalid); -1 when a conversion fails.
   // start is touched only on 0.
   int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start) const;
+  // The same, converting through the computation's zone.
+  int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start,
+                     const LocalZone& zone) const;
 };
 
 }  // namespace calendar

@@ -188,7 +188,7 @@ bool dailyAccepts(bool workdays, int weekday) {
 // is checked once more, since a change of offset on the way can carry the
 // local time over midnight, and only then are the days walked one by one.
 int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
-  const calendar::LocalZone zone;
+  calendar::LocalZone zone;
   std::tm local;
   if (zone.toLocalTime(candidate, local) != 0) return -1;
   int move = 0;
@@ -231,18 +231,22 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
 template <class MakeSpan>
 int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, std::int64_t now,
                    std::int64_t& next, const MakeSpan& makeSpan) {
-  const calendar::LocalZone zone;
-  std::int64_t timeOfDay = 0;
-  if (zone.secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
+  calendar::LocalZone zone;
   const std::int64_t base = std::max(now, t.startTime);
+  // The base is converted last: its offset is the zone's first guess for
+  // the runs. A base that is the start is converted once.
+  std::int64_t timeOfDay = 0;
+  if (base != t.startTime && zone.secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
   std::tm local;
   if (zone.toLocalTime(base, local) != 0) return -1;
+  if (base == t.startTime) timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   int month = local.tm_mon + 1;
   int year = local.tm_year;
   int fromDay = local.tm_mday;
   const int baseIndex = year * kMaxMonth + month;
-  if (months.count(month) == 0) {
-    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+  const std::uint16_t listed = calendar::monthMask(months);
+  if ((listed >> month & 1u) == 0) {
+    if (calendar::nextListedMonth(month, year, listed) != 0) return -1;
     fromDay = 1;
   }
   while (year * kMaxMonth + month - baseIndex <= kMonthSearch) {
@@ -254,7 +258,7 @@ int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, st
       applyEndTime(t.endTime, run, next);
       return 0;
     }
-    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+    if (calendar::nextListedMonth(month, year, listed) != 0) return -1;
     fromDay = 1;
   }
   return -1;

@@ -46,14 +46,25 @@ int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_
 // The machine's zone as one computation sees it: read (tzset) once, when
 // the object is made, so that a change of TZ between computations takes
 // effect and none costs a read of TZ per conversion. The conversions are
-// those above, with the same results. Made on the stack of one computation
-// and not kept: the zone it saw may change after it.
+// those above, with the same results, but for a local time that exists
+// twice: localInstant first tries the offset of the object's latest
+// conversion and then the offset at that guess, each checked by one
+// conversion back, before it leaves the time to mktime; a repeated time
+// takes the first of these offsets that is one of its two, else the one
+// mktime picks. Made on the stack of one computation and not kept: the
+// zone it saw may change after it.
 class LocalZone {
  public:
   LocalZone();
-  int toLocalTime(std::int64_t t, std::tm& out) const;
-  int secondsOfDay(std::int64_t t, std::int64_t& seconds) const;
-  int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) const;
+  int toLocalTime(std::int64_t t, std::tm& out);
+  int secondsOfDay(std::int64_t t, std::int64_t& seconds);
+  int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
+
+ private:
+  bool m_hasOffset;
+  // Local time minus UTC, in seconds, of the latest conversion of a time
+  // that exists once or twice.
+  std::int64_t m_offset;
 };
 
 // ---------------------------------------------------------------------------
@@ -90,6 +101,12 @@ int nthWeekdayOfMonth(int month, int year, int w, int n, int& day);
 // lies outside 1..12, year is negative, or no listed month comes within
 // three changes of year (a set without any value 1..12).
 int nextListedMonth(int& month, int& year, const std::set<int>& months);
+// Bit m set for each month m (1..12) of the set; other values are left out.
+std::uint16_t monthMask(const std::set<int>& months);
+// The same over such a mask, without a lookup per month: 0, or -1 with both
+// untouched for a month outside 1..12, a negative year or a mask without a
+// month.
+int nextListedMonth(int& month, int& year, std::uint16_t months);
 
 // ---------------------------------------------------------------------------
 // The run days of one local calendar month, from a given day of it on.
@@ -123,7 +140,7 @@ struct QRLSchedulerMonthDuration {
   int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start) const;
   // The same, converting through the computation's zone.
   int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start,
-                     const LocalZone& zone) const;
+                     LocalZone& zone) const;
 };
 
 }  // namespace calendar

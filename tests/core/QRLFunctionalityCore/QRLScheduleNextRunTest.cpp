@@ -307,6 +307,8 @@ TEST_F(ScheduleNextRunTest, MonthlyUnderDaylightSaving) {
        monthlyTrigger(1515623400, kNoEnd, {1, 15}, allMonths()), 1526810400, 0, 1527888600},
       {"02:30 does not exist on 25 March 2018: 03:30 CEST", "Europe/Berlin",
        monthlyTrigger(1515547800, kNoEnd, {25}, {3}), 1515547800, 0, 1521941400},
+      {"02:30 exists twice on 28 October 2018: now in summer, 02:30 CEST", "Europe/Berlin",
+       monthlyTrigger(1515547800, kNoEnd, {28}, {10}), 1538352000, 0, 1540686600},
       {"January has 31 days in Dublin", "Europe/Dublin",
        monthlyTrigger(kMon1Jan10, kNoEnd, {31}, allMonths()), 1515542400, 0, 1517392800},
       {"January has 31 days under the Irish rule", irishRule,

@@ -37,9 +37,9 @@ int secondsOfDay(std::int64_t t, std::int64_t& seconds);
 // moved on by the length of the gap, so 02:30 becomes 03:30, also where the
 // daylight-saving flag is the same on both sides (a change of the zone's
 // standard offset: Asia/Kathmandu's 00:00 of 1 January 1986 became 00:15,
-// so 00:03:01 becomes 00:18:01); a local time
-// that exists twice (the hour repeated in autumn) takes the offset the
-// runtime's mktime picks (glibc's pick follows its earlier conversions).
+// so 00:03:01 becomes 00:18:01); a local time that exists twice (the hour
+// repeated in autumn) takes the offset the runtime's mktime picks (glibc's
+// pick follows its earlier conversions).
 // 0, or -1 with t untouched.
 int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
 
@@ -62,8 +62,8 @@ class LocalZone {
 
  private:
   bool m_hasOffset;
-  // Local time minus UTC, in seconds, of the latest conversion of a time
-  // that exists once or twice.
+  // Local time minus UTC, in seconds, at the latest instant converted or
+  // found; unknown (m_hasOffset false) until then.
   std::int64_t m_offset;
 };
 

@@ -290,9 +290,9 @@ using RatioReporter = QRL::bench::FastestReporter;
 // least disturbed by other work. 0 where it cannot be measured.
 double clockGHz() {
 #if defined(__x86_64__)
-  constexpr std::uint64_t kRounds = 50000000;  // four additions each
+  constexpr std::uint64_t kRounds = 10000000;  // four additions each
   double best = 0;
-  for (int trial = 0; trial < 5; ++trial) {
+  for (int trial = 0; trial < 30; ++trial) {
     std::uint64_t x = 0;
     const auto begin = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < kRounds; ++i) {

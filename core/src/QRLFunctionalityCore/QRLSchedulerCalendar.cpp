@@ -244,16 +244,21 @@ QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int 
     : year(year_), month(month_), days(0), valid(false) {
   int length = 0;
   if (daysInMonth(month, year, length) != 0) return;
+  // Each set is walked once, into a mask.
+  std::uint32_t weekdayBits = 0;
   for (int w : weekdays) {
     if (w < 0 || w >= kWeekdays) return;
+    weekdayBits |= std::uint32_t(1) << w;
   }
+  std::uint32_t weekBits = 0;
   for (int n : weeks) {
     if (n < 1 || n > kLastOccurrence) return;
+    weekBits |= std::uint32_t(1) << n;
   }
   const int first = weekdayOfFirst(month, year);
-  for (int n : weeks) {
-    for (int w : weekdays) {
-      const int d = nthWeekday(w, first, n, length);
+  for (std::uint32_t n = weekBits; n != 0; n &= n - 1) {
+    for (std::uint32_t w = weekdayBits; w != 0; w &= w - 1) {
+      const int d = nthWeekday(__builtin_ctz(w), first, __builtin_ctz(n), length);
       if (d >= 1 && d >= fromDay) days |= std::uint32_t(1) << d;
     }
   }

@@ -4,13 +4,17 @@
 // minute from now until a minute matches the trigger. Both give the same
 // answers on the mix (whole-minute starts, none in the hour that daylight
 // saving skips or repeats), which the program checks before it times
-// anything. The goal: under 0.5 us per computation for every kind.
+// anything. The goal: under 0.5 us per computation for every kind on a
+// 2 GHz core; each time is also given scaled to 2 GHz from this core's
+// clock, which a chain of dependent additions measures.
 
 #include <QRLFunctionalityCore/QRLScheduleTask.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +33,10 @@ namespace QRL {
 namespace bench {
 namespace {
 
-constexpr double kGoalNs = 500.0;  // most time per computation, every kind
-constexpr int kMixSize = 64;       // computations of one kind, cycled through
+constexpr double kGoalNs = 500.0;      // most time per computation, every kind, at 2 GHz
+constexpr double kGoalClockGHz = 2.0;  // the clock of the core the goal is set for
+constexpr double kNsPerMs = 1e6;       // the peer's cases are timed in milliseconds
+constexpr int kMixSize = 64;           // computations of one kind, cycled through
 constexpr std::int64_t kMinute = 60;
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kSearchMinutes = 5LL * 366 * 1440;  // the naive search gives up after
@@ -279,6 +285,29 @@ void minuteStepsCase(benchmark::State& state, int kind) {
 
 using RatioReporter = QRL::bench::FastestReporter;
 
+// This core's clock in GHz: additions that each wait for the one before
+// take one cycle apiece on x86-64; the fastest of a few trials is the one
+// least disturbed by other work. 0 where it cannot be measured.
+double clockGHz() {
+#if defined(__x86_64__)
+  constexpr std::uint64_t kRounds = 10000000;  // four additions each
+  double best = 0;
+  for (int trial = 0; trial < 30; ++trial) {
+    std::uint64_t x = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < kRounds; ++i) {
+      asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(x));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    best = std::max(best, 4.0 * static_cast<double>(kRounds) / seconds / 1e9);
+  }
+  return best;
+#else
+  return 0;
+#endif
+}
+
 std::string caseName(int kind, const char* impl) {
   return std::string("schedule/") + kKinds[kind] + "/" + impl;
 }
@@ -307,14 +336,23 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ghz = clockGHz();
+  // Without a clock the times stand as measured.
+  const double toGoalClock = ghz > 0 ? ghz / kGoalClockGHz : 1.0;
+  std::printf(
+      "schedule: this core runs at %.2f GHz by the addition chain; times at %.0f GHz are "
+      "scaled by %.2f\n",
+      ghz, kGoalClockGHz, toGoalClock);
   for (int kind = 0; kind < kKindCount; ++kind) {
     const double mine = reporter.time(caseName(kind, "ours"));
     const double naive = reporter.time(caseName(kind, "minute-steps"));
     if (mine < 0 || naive < 0) continue;
+    const double scaled = mine * toGoalClock;
     std::printf(
-        "schedule %s: ours %.0f ns, minute steps %.0f ns, ratio %.2g (goal: ours under %.0f ns "
-        "per computation), %s\n",
-        kKinds[kind], mine, naive, mine / naive, kGoalNs, mine < kGoalNs ? "met" : "missed");
+        "schedule %s: ours %.0f ns (%.0f ns at %.0f GHz), minute steps %.3g ms, ratio %.2g "
+        "(goal: ours under %.0f ns per computation at %.0f GHz), %s\n",
+        kKinds[kind], mine, scaled, kGoalClockGHz, naive, mine / (naive * kNsPerMs), kGoalNs,
+        kGoalClockGHz, scaled < kGoalNs ? "met" : "missed");
   }
   benchmark::Shutdown();
   return 0;

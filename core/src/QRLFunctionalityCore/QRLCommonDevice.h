@@ -76,10 +76,13 @@ struct QRLFC_EXPORT QRLCommonDevice {
   QRLCommonDevice();
   QRLCommonDevice(const QRLCommonDevice&);
   QRLCommonDevice& operator=(const QRLCommonDevice&);
-  virtual ~QRLCommonDevice();
 
   // A new copy of the whole object, of its own class; the caller owns it.
+  // Declared before the destructor on purpose: clone holds the first slot
+  // of the virtual table and the destructor follows, the layout that code
+  // built against this class expects.
   virtual QRLCommonDevice* clone() const;
+  virtual ~QRLCommonDevice();
 
   std::string name;
   std::string description;

@@ -321,15 +321,31 @@ int QRLConfiguration::getMappingTable(std::map<QRLEID, QRLConnectionInfo>& table
 
 int QRLConfiguration::setMapping(const QRLEID& eid, const QRLConnectionInfo& connection) {
   if (walk({kElemData, kElemSection, kSection}) != 0) return -1;
-  if (m_iterator->seek(kMappings) != 0 && m_iterator->newChild(kMappings) != 0) return -1;
+  const bool madeTable = m_iterator->seek(kMappings) != 0;
+  if (madeTable && m_iterator->newChild(kMappings) != 0) return -1;
   if (seekItem(eid) == 0) return 0;  // kept as it is
-  if (m_iterator->newChild(kItem) != 0) return -1;
+  if (m_iterator->newChild(kItem) != 0) {
+    if (madeTable && walk({kElemData, kElemSection, kSection, kMappings}) == 0)
+      m_iterator->deleteFromChild();
+    return -1;
+  }
   const bool written =
       m_iterator->putObject(eid, kElemId) == 0 &&
       m_iterator->putValue(connection.address, kElemAddressText) == 0 &&
       m_iterator->putObject(connection, QRLConnectionInfo::Writer(), kMappingConnection) == 0;
-  m_iterator->seekUp();
-  return written ? 0 : -1;
+  if (written) {
+    m_iterator->seekUp();
+    return 0;
+  }
+  // A half-written item would read back as a mapping to an empty connection:
+  // take back what this call added (the item, appended last, or the table it
+  // made), found afresh since a failed writer may leave the cursor anywhere.
+  if (walk({kElemData, kElemSection, kSection, kMappings}) != 0) return -1;
+  const bool onItem = !madeTable && m_iterator->firstChild(kItem) == 0;
+  while (onItem && m_iterator->nextSibling(kItem) == 0) {
+  }
+  if (madeTable || onItem) m_iterator->deleteFromChild();
+  return -1;
 }
 
 int QRLConfiguration::removeMapping(const QRLEID& eid) {

@@ -137,7 +137,10 @@ class QRLFC_EXPORT QRLConfiguration {
   int getMappingTable(std::map<QRLEID, QRLConnectionInfo>& table) const;
   // Adds a mapping for an id that has none; an existing one is kept as it
   // is (remove it first to change it). 0; -1 when empty, a step of
-  // 1307/1044/1021 is missing or the message refuses a step.
+  // 1307/1044/1021 is missing, the message refuses a step or the
+  // connection record's Writer refuses it (an empty address). On -1 the
+  // table is as it was: the item begun is removed again, and so is a table
+  // 1677 the call made.
   int setMapping(const QRLEID& eid, const QRLConnectionInfo& connection);
   // Deletes the first item with the id; 0 also when there is none.
   int removeMapping(const QRLEID& eid);

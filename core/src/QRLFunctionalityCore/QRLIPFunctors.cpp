@@ -23,18 +23,29 @@ int QRLIPPrettyWriter::operator()(QRLMessageIterator& it, const QRLIPv6& address
   return QRLIPWriter()(it, address);
 }
 
+namespace {
+
+// The node's text; -1 for none. The message library gives a node without a
+// value as empty text, which is no address either.
+int readAddressText(const QRLMessageIterator& it, std::string& text) {
+  if (it.getValue(text, 0) != 0 || text.empty()) return -1;
+  return 0;
+}
+
+}  // namespace
+
 int QRLIPReader::operator()(const QRLMessageIterator& it, unsigned int& address) const {
   std::string text;
-  if (it.getValue(text, 0) != 0) return -1;
+  if (readAddressText(it, text) != 0) return -1;
   address = strToIp(text);
   return 0;
 }
 
 int QRLIPReader::operator()(const QRLMessageIterator& it, QRLIPv6& address) const {
   std::string text;
-  const int result = it.getValue(text, 0);
-  if (result == 0) address = QRLIPv6(text);
-  return result;
+  if (readAddressText(it, text) != 0) return -1;
+  address = QRLIPv6(text);
+  return 0;
 }
 
 }  // namespace QRL

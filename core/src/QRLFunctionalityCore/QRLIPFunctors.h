@@ -24,7 +24,8 @@ struct QRLFC_EXPORT QRLIPPrettyWriter : QRLWriterBase {
   int operator()(QRLMessageIterator& it, const QRLIPv6& address) const;
 };
 
-// On failure (-1) the address is unchanged.
+// -1, with the address unchanged, when the node has no value or an empty
+// one.
 struct QRLFC_EXPORT QRLIPReader {
   int operator()(const QRLMessageIterator& it, unsigned int& address) const;
   int operator()(const QRLMessageIterator& it, QRLIPv6& address) const;

@@ -183,8 +183,9 @@ bool dailyAccepts(bool workdays, int weekday) {
 // is checked once more, since a change of offset on the way can carry the
 // local time over midnight, and only then are the days walked one by one.
 int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
+  calendar::LocalZone zone;
   std::tm local;
-  if (calendar::toLocalTime(candidate, local) != 0) return -1;
+  if (zone.toLocalTime(candidate, local) != 0) return -1;
   int move = 0;
   if (workdays) {
     move = local.tm_wday == 0 ? 1 : local.tm_wday == 6 ? 2 : 0;
@@ -198,7 +199,7 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
   const int expected = (local.tm_wday + move) % kDaysPerWeek;
   std::int64_t moved = 0;
   if (__builtin_add_overflow(candidate, move * kDay, &moved) ||
-      calendar::toLocalTime(moved, local) != 0) {
+      zone.toLocalTime(moved, local) != 0) {
     return -1;
   }
   if (local.tm_wday == expected) {
@@ -207,7 +208,7 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
   }
   for (int step = 1; step <= 2 * kDaysPerWeek; ++step) {
     if (__builtin_add_overflow(candidate, step * kDay, &moved) ||
-        calendar::toLocalTime(moved, local) != 0) {
+        zone.toLocalTime(moved, local) != 0) {
       return -1;
     }
     if (dailyAccepts(workdays, local.tm_wday)) {
@@ -225,29 +226,34 @@ int dailyWeekdayRule(bool workdays, std::int64_t candidate, std::int64_t& run) {
 template <class MakeSpan>
 int monthlyRunTime(const QRLSchedulerTrigger& t, const std::set<int>& months, std::int64_t now,
                    std::int64_t& next, const MakeSpan& makeSpan) {
-  std::int64_t timeOfDay = 0;
-  if (calendar::secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
+  calendar::LocalZone zone;
   const std::int64_t base = std::max(now, t.startTime);
+  // The base is converted last: its offset is the zone's first guess for
+  // the runs. A base that is the start is converted once.
+  std::int64_t timeOfDay = 0;
+  if (base != t.startTime && zone.secondsOfDay(t.startTime, timeOfDay) != 0) return -1;
   std::tm local;
-  if (calendar::toLocalTime(base, local) != 0) return -1;
+  if (zone.toLocalTime(base, local) != 0) return -1;
+  if (base == t.startTime) timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   int month = local.tm_mon + 1;
   int year = local.tm_year;
   int fromDay = local.tm_mday;
   const int baseIndex = year * kMaxMonth + month;
-  if (months.count(month) == 0) {
-    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+  const std::uint16_t listed = calendar::monthMask(months);
+  if ((listed >> month & 1u) == 0) {
+    if (calendar::nextListedMonth(month, year, listed) != 0) return -1;
     fromDay = 1;
   }
   while (year * kMaxMonth + month - baseIndex <= kMonthSearch) {
     const calendar::QRLSchedulerMonthDuration span = makeSpan(year, month - 1, fromDay);
     std::int64_t run = 0;
-    const int found = span.nextStartAfter(base, timeOfDay, run);
+    const int found = span.nextStartAfter(base, timeOfDay, run, zone);
     if (found < 0) return -1;
     if (found == 0) {
       applyEndTime(t.endTime, run, next);
       return 0;
     }
-    if (calendar::nextListedMonth(month, year, months) != 0) return -1;
+    if (calendar::nextListedMonth(month, year, listed) != 0) return -1;
     fromDay = 1;
   }
   return -1;

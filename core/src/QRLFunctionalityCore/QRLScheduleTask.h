@@ -154,8 +154,10 @@ struct QRLFC_EXPORT QRLSchedulerWeeklyTrigger : public QRLSchedulerTrigger {
 // The monthly kinds run strictly after the start, on their days of the
 // listed months at the start's local time of day, daylight saving or not: a
 // time the spring switch skips moves on by the gap (02:30 becomes 03:30),
-// and a time the autumn switch repeats takes whichever offset the runtime's
-// mktime gives (with glibc that can depend on its earlier conversions).
+// and so does a time skipped by a change of the zone's standard offset,
+// and a time the autumn switch repeats takes one of its two offsets, which
+// one following the conversions before it (most often the offset in effect
+// at the later of now and the start, when it is one of the two).
 // The search covers the month of the later of now and the start and the 48
 // months after it; finding no run there gives -1 (day 31 of April only).
 // Month days outside 1..32 and months outside 1..12 are skipped; a set

@@ -7,6 +7,7 @@ namespace calendar {
 namespace {
 
 constexpr int kMonths = 12;
+constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kWeekdays = 7;
 constexpr int kLastDayMarker = 32;  // a month day that stands for the last day
 constexpr int kLastOccurrence = 6;  // an occurrence that stands for the last one
@@ -42,23 +43,60 @@ int nthWeekday(int w, int f, int n, int length) {
   return day <= length ? day : -1;
 }
 
+// The local time of day and date of a record as seconds from 1970-01-01
+// 00:00, as if it were UTC: its difference to the instant is the offset.
+std::int64_t wallSeconds(const std::tm& local) {
+  return daysFromCivil(1900 + static_cast<std::int64_t>(local.tm_year), local.tm_mon + 1,
+                       local.tm_mday) *
+             kSecondsPerDay +
+         local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
 }  // namespace
 
-int toLocalTime(std::int64_t t, std::tm& out) {
-  const std::tm* local = win_localtime64(&t);
-  if (local == nullptr) return -1;
-  out = *local;
+LocalZone::LocalZone() : m_hasOffset(false), m_offset(0) { win_tzset(); }
+
+int LocalZone::toLocalTime(std::int64_t t, std::tm& out) {
+  std::tm local;
+  if (win_localtime64_s(&local, &t) != 0) return -1;
+  m_offset = wallSeconds(local) - t;
+  m_hasOffset = true;
+  out = local;
   return 0;
 }
 
-int secondsOfDay(std::int64_t t, std::int64_t& seconds) {
+int LocalZone::secondsOfDay(std::int64_t t, std::int64_t& seconds) {
   std::tm local;
   if (toLocalTime(t, local) != 0) return -1;
   seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return 0;
 }
 
-int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+int LocalZone::localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+  const std::int64_t asked =
+      daysFromCivil(1900 + static_cast<std::int64_t>(year), month + 1, day) * kSecondsPerDay +
+      seconds;
+  // Most runs share the offset of the conversion before them, and the
+  // rest that of their own day: a conversion of the guess tells whether it
+  // shows the asked local time, and else gives the offset of the second
+  // guess. A guess that passes is the answer: the only instant of that
+  // local time, or one of the two of a repeated one. A time that does not
+  // exist never passes and is left to mktime.
+  if (m_hasOffset) {
+    std::int64_t offset = m_offset;
+    for (int tries = 0; tries < 2; ++tries) {
+      const std::int64_t guess = asked - offset;
+      std::tm local;
+      if (win_localtime64_s(&local, &guess) != 0) break;
+      const std::int64_t shown = wallSeconds(local);
+      if (shown == asked) {
+        m_offset = offset;
+        t = guess;
+        return 0;
+      }
+      offset = shown - guess;
+    }
+  }
   std::tm fields = std::tm();
   fields.tm_year = year;
   fields.tm_mon = month;
@@ -67,10 +105,34 @@ int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_
   fields.tm_min = static_cast<int>(seconds / 60 % 60);
   fields.tm_sec = static_cast<int>(seconds % 60);
   fields.tm_isdst = -1;  // the zone decides, so a summer run keeps its local time
-  const std::int64_t result = win_mktime64(&fields);
+  std::int64_t result = win_mktime64(&fields);
   if (result < 0) return -1;
+  // In a gap mktime answers with the offset of one side or the other, and
+  // fields then hold the local time it gave. Read with the offset before
+  // the gap, it lies later than asked by the gap's length: the moved-on
+  // answer. Read with the offset after it (glibc does so where the
+  // daylight-saving flag stays the same, as for a change of standard
+  // offset), it lies earlier by as much: move it on by that.
+  const std::int64_t given = wallSeconds(fields);
+  if (given < asked) {
+    result += asked - given;
+    if (result > WIN_MAX_TIME64) return -1;
+  } else if (given == asked) {
+    m_offset = asked - result;
+    m_hasOffset = true;
+  }
   t = result;
   return 0;
+}
+
+int toLocalTime(std::int64_t t, std::tm& out) { return LocalZone().toLocalTime(t, out); }
+
+int secondsOfDay(std::int64_t t, std::int64_t& seconds) {
+  return LocalZone().secondsOfDay(t, seconds);
+}
+
+int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t) {
+  return LocalZone().localInstant(year, month, day, seconds, t);
 }
 
 // Civil-date arithmetic over 400-year eras of 146097 days; 719468 is the
@@ -131,8 +193,22 @@ int nthWeekdayOfMonth(int month, int year, int w, int n, int& day) {
   return 0;
 }
 
+std::uint16_t monthMask(const std::set<int>& months) {
+  std::uint16_t mask = 0;
+  for (std::set<int>::const_iterator m = months.lower_bound(1); m != months.end() && *m <= kMonths;
+       ++m) {
+    mask = static_cast<std::uint16_t>(mask | 1u << *m);
+  }
+  return mask;
+}
+
 int nextListedMonth(int& month, int& year, const std::set<int>& months) {
-  if (months.empty() || month < 1 || month > kMonths || year < 0) return -1;
+  if (months.empty()) return -1;
+  return nextListedMonth(month, year, monthMask(months));
+}
+
+int nextListedMonth(int& month, int& year, std::uint16_t months) {
+  if (month < 1 || month > kMonths || year < 0) return -1;
   int m = month;
   int y = year;
   int yearChanges = 0;
@@ -142,7 +218,7 @@ int nextListedMonth(int& month, int& year, const std::set<int>& months) {
       ++y;
       if (++yearChanges > kMaxYearChanges) return -1;
     }
-    if (months.count(m) != 0) break;
+    if ((months >> m & 1u) != 0) break;
   }
   month = m;
   year = y;
@@ -168,16 +244,21 @@ QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int 
     : year(year_), month(month_), days(0), valid(false) {
   int length = 0;
   if (daysInMonth(month, year, length) != 0) return;
+  // Each set is walked once, into a mask.
+  std::uint32_t weekdayBits = 0;
   for (int w : weekdays) {
     if (w < 0 || w >= kWeekdays) return;
+    weekdayBits |= std::uint32_t(1) << w;
   }
+  std::uint32_t weekBits = 0;
   for (int n : weeks) {
     if (n < 1 || n > kLastOccurrence) return;
+    weekBits |= std::uint32_t(1) << n;
   }
   const int first = weekdayOfFirst(month, year);
-  for (int n : weeks) {
-    for (int w : weekdays) {
-      const int d = nthWeekday(w, first, n, length);
+  for (std::uint32_t n = weekBits; n != 0; n &= n - 1) {
+    for (std::uint32_t w = weekdayBits; w != 0; w &= w - 1) {
+      const int d = nthWeekday(__builtin_ctz(w), first, __builtin_ctz(n), length);
       if (d >= 1 && d >= fromDay) days |= std::uint32_t(1) << d;
     }
   }
@@ -186,10 +267,17 @@ QRLSchedulerMonthDuration::QRLSchedulerMonthDuration(int year_, int month_, int 
 
 int QRLSchedulerMonthDuration::nextStartAfter(std::int64_t t, std::int64_t seconds,
                                               std::int64_t& start) const {
-  for (int d = 1; d <= 31; ++d) {
-    if ((days >> d & 1u) == 0) continue;
+  LocalZone zone;
+  return nextStartAfter(t, seconds, start, zone);
+}
+
+int QRLSchedulerMonthDuration::nextStartAfter(std::int64_t t, std::int64_t seconds,
+                                              std::int64_t& start, LocalZone& zone) const {
+  // The run days in ascending order, lowest set bit first.
+  for (std::uint32_t rest = days; rest != 0; rest &= rest - 1) {
+    const int d = __builtin_ctz(rest);
     std::int64_t run = 0;
-    if (localInstant(year, month, d, seconds, run) != 0) return -1;
+    if (zone.localInstant(year, month, d, seconds, run) != 0) return -1;
     if (run > t) {
       start = run;
       return 0;

@@ -372,8 +372,7 @@ bool QRLVocPrototype::isFeatureEnabled(const std::string& name) const {
 }
 
 const std::string& QRLVocPrototype::readVersion() {
-  // Held across the lookup, so that a version read from a vocabulary that
-  // is replaced meanwhile is never cached for the new one.
+  // Held across the lookup, so that two first readers cache one text.
   QRLLockGuard guard(m_lock);
   if (!m_version.empty()) return m_version;
   const QRLVocPrototype& self = *this;
@@ -423,7 +422,7 @@ void QRLVocPrototype::replace(const boost::shared_ptr<QRLMessage>& msg) {
     QRLLockGuard guard(m_lock);
     old.swap(m_msg);
     m_msg = msg;
-    m_version.clear();
+    // m_version stays: the process reports one version for its life.
   }
   // old goes here, outside the lock, unless iterators still walk it.
 }

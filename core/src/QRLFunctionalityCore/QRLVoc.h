@@ -147,9 +147,11 @@ class QRLFC_EXPORT QRLVocPrototype : public virtual QRLRefCounter {
   bool isFeatureEnabled(const std::string& name) const;
 
   // The version (parameter "vocversion", child 1307), cached once found;
-  // empty, and looked for again next time, while there is none. A new
-  // vocabulary forgets the cached text. The reference stays valid until the
-  // vocabulary is replaced.
+  // empty, and looked for again next time, while there is none. Once a
+  // non-empty version is cached it is never read again, even after the
+  // vocabulary is replaced: a process reports one vocabulary version for
+  // its life. The reference stays valid as long as the prototype, and its
+  // text never changes once it is non-empty.
   const std::string& readVersion();
   // A copy of the cached version; reads nothing.
   std::string getVersion() const;
@@ -191,7 +193,7 @@ class QRLFC_EXPORT QRLVocPrototype : public virtual QRLRefCounter {
   mutable QRLLock m_lock;
   // Guarded by m_lock.
   boost::shared_ptr<QRLMessage> m_msg;
-  // Guarded by m_lock; changed only by reset and readVersion.
+  // Guarded by m_lock; set only by readVersion, once.
   std::string m_version;
 };
 

@@ -17,6 +17,8 @@ std::int64_t win_time64(std::int64_t* t) {
   return now;
 }
 
+void win_tzset() { tzset(); }
+
 struct tm* win_localtime64(const std::int64_t* t) {
   // One buffer per thread, so callers on different threads never see each
   // other's results.
@@ -29,6 +31,21 @@ struct tm* win_localtime64(const std::int64_t* t) {
   tzset();
   const time_t value = static_cast<time_t>(*t);
   return localtime_r(&value, &buffer);
+}
+
+int win_localtime64_s(struct tm* out, const std::int64_t* t) {
+  if (out == nullptr) return EINVAL;
+  if (t == nullptr || !inRange(*t)) {
+    // The runtime marks every field invalid.
+    struct tm invalid = {};
+    invalid.tm_sec = invalid.tm_min = invalid.tm_hour = invalid.tm_mday = invalid.tm_mon =
+        invalid.tm_year = invalid.tm_wday = invalid.tm_yday = invalid.tm_isdst = -1;
+    *out = invalid;
+    return EINVAL;
+  }
+  // localtime_r reads the zone only once per process unless tzset is called.
+  const time_t value = static_cast<time_t>(*t);
+  return localtime_r(&value, out) != nullptr ? 0 : EINVAL;
 }
 
 std::int64_t win_mktime64(struct tm* tm) {

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "QRLInterfaceTestSupport.h"
 #include "QRLTestMessage.h"
 
 using namespace QRL;
@@ -151,6 +152,29 @@ TEST(QRLCommonDevice, CloneKeepsTheClassAndTheFields) {
   EXPECT_EQ(typeid(QRLWindowsDevice), kindOf(*wcopy));
   const std::unique_ptr<QRLCommonDevice> plain(QRLCommonDevice().clone());
   EXPECT_EQ(typeid(QRLCommonDevice), kindOf(*plain));
+}
+
+// A device class with one virtual function of its own, which comes after
+// every entry of the base's virtual table.
+struct ProbeDevice : QRLCommonDevice {
+  virtual int added() const { return 0; }
+};
+
+// clone first, then the destructor (two entries), and nothing else; each
+// kind overrides clone in the base's first entry.
+TEST(QRLCommonDevice, VirtualTableHoldsCloneThenTheDestructor) {
+  const struct {
+    const char* what;
+    int entry;
+    int expected;
+  } rows[] = {
+      {"QRLCommonDevice::clone", qrltest::virtualTableEntry(&QRLCommonDevice::clone), 0},
+      {"QRLWindowsDevice::clone", qrltest::virtualTableEntry(&QRLWindowsDevice::clone), 0},
+      {"QRLScsiDevice::clone", qrltest::virtualTableEntry(&QRLScsiDevice::clone), 0},
+      {"the first function a derived class adds", qrltest::virtualTableEntry(&ProbeDevice::added),
+       3},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.expected, r.entry) << r.what;
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,40 @@ TEST(ConfigClients, MappingKeepsTheFirstAndRemovesTheFirstMatch) {
   EXPECT_EQ(0, conf.findMapping(testEID(2), found));
 }
 
+// A connection record its Writer refuses (no address) fails the call and
+// leaves the table as it was, with or without a table before: no item
+// that would read back as a mapping to an empty connection.
+TEST(ConfigClients, RefusedConnectionLeavesTheTableAsItWas) {
+  const QRLConnectionInfo refused("", "u", "s");
+  const QRLConnectionInfo good("10.0.0.7", "dave", "secret-7");
+  for (bool withTable : {true, false}) {
+    SCOPED_TRACE(withTable ? "a table with one item" : "no table");
+    ConfigMsg m;
+    m.node({1307, 1044, 1021});
+    QRLConfiguration conf(m.get());
+    if (withTable) {
+      ASSERT_EQ(0, conf.setMapping(testEID(2), good));
+    }
+
+    EXPECT_EQ(-1, conf.setMapping(testEID(1), refused));
+    QRLConnectionInfo found(good);
+    EXPECT_EQ(-1, conf.findMapping(testEID(1), found));
+    Table table;
+    EXPECT_EQ(withTable ? 0 : -1, conf.getMappingTable(table));
+    EXPECT_EQ(withTable ? 1u : 0u, table.size());
+    ConfigMsg out;
+    out.node({});
+    ASSERT_EQ(0, QRLConfiguration::Writer()(out.it(), conf));
+    EXPECT_EQ(withTable ? 1 : 0, out.count({1307, 1044, 1021, 1677}));
+    EXPECT_EQ(withTable ? 1 : 0, out.count({1307, 1044, 1021, 1677, 1008}));
+
+    // The id has no mapping, so the next call adds one.
+    ASSERT_EQ(0, conf.setMapping(testEID(1), good));
+    ASSERT_EQ(0, conf.findMapping(testEID(1), found));
+    EXPECT_EQ(good, found);
+  }
+}
+
 TEST(ConfigClients, ItemWithoutConnectionGetsADefaultOne) {
   ConfigMsg m;
   m.id({1307, 1044, 1021, 1677, 1008, 1010}, testEID(4));

@@ -68,15 +68,37 @@ TEST(IPFunctors, BoundToAnElement) {
   EXPECT_EQ("2001:db8::5", read.toString());
 }
 
-// A cursor on no message stands on no node, so there is no value to read.
+// No address to read: a cursor on no message (no node at all), a node
+// without a value (which the message library reads as empty text) and a
+// node whose value is empty text. Both forms fail and keep the target.
 TEST(IPFunctors, NodeWithoutValueLeavesTargetUnchanged) {
+  Msg bare;
+  ASSERT_EQ(0, bare.it().newChild(1262));
+  Msg empty;
+  ASSERT_EQ(0, empty.it().putValue(std::string(), 0));
   const QRL::QRLBinaryIterator nowhere(nullptr);
-  unsigned int v4 = 0x01020304u;
-  EXPECT_EQ(-1, QRLIPReader()(nowhere, v4));
-  EXPECT_EQ(0x01020304u, v4);
-  QRLIPv6 v6("2001:db8::9");
-  EXPECT_NE(0, QRLIPReader()(nowhere, v6));
-  EXPECT_EQ("2001:db8::9", v6.toString());
+  const struct {
+    const char* what;
+    const QRL::QRLMessageIterator& it;
+  } cases[] = {
+      {"no node", nowhere},
+      {"a node without a value", bare.it()},
+      {"a node with empty text", empty.it()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned int v4 = 0x01020304u;
+    EXPECT_EQ(-1, QRLIPReader()(c.it, v4));
+    EXPECT_EQ(0x01020304u, v4);
+    QRLIPv6 v6("2001:db8::9");
+    EXPECT_EQ(-1, QRLIPReader()(c.it, v6));
+    EXPECT_EQ("2001:db8::9", v6.toString());
+  }
+  // Bound to an element id: an element without a value is no address.
+  ASSERT_EQ(0, bare.it().seekUp());
+  unsigned int v4 = 7u;
+  EXPECT_EQ(-1, bare.it().getObject(v4, QRLIPReader(), 1262));
+  EXPECT_EQ(7u, v4);
 }
 
 TEST(IPFunctors, PrettyWriter) {

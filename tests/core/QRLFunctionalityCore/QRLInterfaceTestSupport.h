@@ -45,20 +45,29 @@ class Calls {
   std::vector<int> m_made;
 };
 
-// The place of a virtual operation among the operations of its interface,
-// 1 for the first after the destructor, read from the pointer to member as
-// the Itanium C++ ABI of g++ and clang lays it out: the virtual-table
-// offset in bytes plus one, the destructor taking the table's first two
-// entries (QRLFunctional declares it first). 0 for a function that is not
-// virtual. This sees the order of the declarations themselves, which calls
-// by name cannot.
+// The entry of a virtual function in its class's virtual table, 0 for the
+// first, read from the pointer to member as the Itanium C++ ABI of g++ and
+// clang lays it out: the virtual-table offset in bytes plus one. A virtual
+// destructor takes two entries. -1 for a function that is not virtual.
+// This sees the order of the declarations themselves, which calls by name
+// cannot.
 template <class F>
-int operationSlot(F member) {
+int virtualTableEntry(F member) {
   static_assert(sizeof(F) == 2 * sizeof(std::uintptr_t), "an Itanium pointer to member function");
   std::uintptr_t parts[2];
   std::memcpy(parts, &member, sizeof parts);
-  if ((parts[0] & 1u) == 0) return 0;
-  return static_cast<int>((parts[0] - 1) / sizeof(void*)) - 1;
+  if ((parts[0] & 1u) == 0) return -1;
+  return static_cast<int>((parts[0] - 1) / sizeof(void*));
+}
+
+// The place of a virtual operation among the operations of its interface,
+// 1 for the first after the destructor, which takes the table's first two
+// entries (QRLFunctional declares it first). 0 for a function that is not
+// virtual.
+template <class F>
+int operationSlot(F member) {
+  const int entry = virtualTableEntry(member);
+  return entry < 0 ? 0 : entry - 1;
 }
 
 // One operation of an interface: its place (operationSlot; -1 when the row

@@ -7,7 +7,9 @@
 // library: the daily one steps whole days from the start and asks the C
 // library for the local weekday, the weekly one walks UTC dates with the
 // week index in floating point, the monthly ones walk local calendar days
-// and make each run with mktime. A local time that exists twice (the hour
+// and make each run with mktime. A local time that a switch skips moves on
+// by the gap: the references read it with the offset of the day before,
+// whichever side mktime took. A local time that exists twice (the hour
 // repeated in autumn) may take either offset, as mktime's choice there
 // depends on its earlier calls; the monthly references accept both.
 
@@ -167,6 +169,14 @@ std::int64_t wallInstant(int year, int month, int day, const std::tm& timeOfDay,
   asked.tm_isdst = -1;
   const std::int64_t chosen = mktime(&asked);
   if (chosen < 0 || chosen > kLatest) return -1;
+  if (asked.tm_mday != fields.tm_mday || asked.tm_hour != fields.tm_hour ||
+      asked.tm_min != fields.tm_min || asked.tm_sec != fields.tm_sec) {
+    // Skipped: the wall time at the offset in effect before the switch.
+    std::tm before;
+    if (!localFields(chosen - kDay, before)) return -1;
+    const std::int64_t moved = static_cast<std::int64_t>(timegm(&fields)) - before.tm_gmtoff;
+    return moved > kLatest ? -1 : moved;
+  }
   std::tm other = fields;
   other.tm_isdst = asked.tm_isdst > 0 ? 0 : 1;
   const std::int64_t second = mktime(&other);

@@ -267,17 +267,48 @@ TEST_F(ScheduleNextRunTest, MonthlyByWeekday) {
   });
 }
 
+// Each computation reads the zone itself: a change of TZ counts at the
+// next one, without a tzset by the caller.
+TEST_F(ScheduleNextRunTest, AChangeOfZoneCountsAtTheNextComputation) {
+  const std::int64_t start = 1514836800;  // 1 January 2018 20:00 UTC, 2 January 05:00 JST
+  const TriggerPtr monthly = monthlyTrigger(start, kNoEnd, {15}, allMonths());
+  const TriggerPtr byWeekday = byWeekdayTrigger(start, kNoEnd, {1}, {3}, allMonths());
+  std::int64_t next = kUntouched;
+  ASSERT_EQ(0, monthly->getNextRunTime(start, next));
+  EXPECT_EQ(1516046400, next);  // 15 January 20:00 UTC
+  ASSERT_EQ(0, byWeekday->getNextRunTime(start, next));
+  EXPECT_EQ(1516046400, next);  // the third Monday, 15 January
+  setenv("TZ", "Asia/Tokyo", 1);
+  ASSERT_EQ(0, monthly->getNextRunTime(start, next));
+  EXPECT_EQ(1515960000, next);  // 15 January 05:00 JST
+  ASSERT_EQ(0, byWeekday->getNextRunTime(start, next));
+  EXPECT_EQ(1515960000, next);
+}
+
 // Runs keep the start's local time of day, and months their own length,
-// whatever daylight saving does.
+// whatever daylight saving or a change of the zone's offset does.
 TEST_F(ScheduleNextRunTest, MonthlyUnderDaylightSaving) {
   const char* irishRule = "IST-1GMT0,M10.5.0,M3.5.0/1";  // winter flagged as daylight saving
+  // Kathmandu went from +05:30 to +05:45 at 00:00 of 1 January 1986 (a
+  // Wednesday), without daylight saving on either side.
+  const std::int64_t kathmanduStart = 502569181;  // 5 December 1985 00:03:01 +05:30
+  const std::int64_t kathmanduNow = 504773002;    // 30 December 1985 12:13:22 +05:30
+  const std::int64_t kathmanduRun = 504901981;    // 1 January 1986 00:18:01 +05:45
   check({
+      {"00:03:01 does not exist on 1 January 1986 in Kathmandu: 00:18:01", "Asia/Kathmandu",
+       monthlyTrigger(kathmanduStart, kNoEnd, {1, 6, 12, 22, 29}, allMonths()), kathmanduNow, 0,
+       kathmanduRun},
+      {"the first Wednesday, on the same day", "Asia/Kathmandu",
+       byWeekdayTrigger(kathmanduStart, kNoEnd, {3}, {1}, allMonths()), kathmanduNow, 0,
+       kathmanduRun},
       {"10:00 CET start, a run in June at 10:00 CEST", "Europe/Berlin",
        monthlyTrigger(1515574800, kNoEnd, {15}, allMonths()), 1527847200, 0, 1529049600},
       {"23:30 CET start, a run on 1 June at 23:30 CEST", "Europe/Berlin",
        monthlyTrigger(1515623400, kNoEnd, {1, 15}, allMonths()), 1526810400, 0, 1527888600},
       {"02:30 does not exist on 25 March 2018: 03:30 CEST", "Europe/Berlin",
        monthlyTrigger(1515547800, kNoEnd, {25}, {3}), 1515547800, 0, 1521941400},
+      {"02:30 exists twice on 28 October 2018: now in summer, 02:30 CEST", "Europe/Berlin",
+       monthlyTrigger(1515547800, kNoEnd, {28}, {10}), 1538352000, 0, 1540686600},
       {"January has 31 days in Dublin", "Europe/Dublin",
        monthlyTrigger(kMon1Jan10, kNoEnd, {31}, allMonths()), 1515542400, 0, 1517392800},
       {"January has 31 days under the Irish rule", irishRule,

@@ -198,6 +198,35 @@ TEST_F(SchedulerCalendarTest, RunDaysUnderDaylightSaving) {
   EXPECT_EQ(1521941400, start);  // 25 March 02:30 does not exist: 03:30 CEST
 }
 
+// A local time that a switch skips moves on by the gap, whether the
+// daylight-saving flag changes there (Berlin's spring hour) or not
+// (Kathmandu's change from +05:30 to +05:45 at 00:00 of 1 January 1986);
+// the times at either edge of a gap stay as they are.
+TEST_F(SchedulerCalendarTest, LocalInstantMovesOnByAGap) {
+  const struct {
+    const char* zone;
+    int year, month, day;
+    std::int64_t seconds;
+    std::int64_t t;
+  } rows[] = {
+      {"Asia/Kathmandu", 85, 11, 31, 86399, 504901799},  // 23:59:59 +05:30, the last before
+      {"Asia/Kathmandu", 86, 0, 1, 0, 504901800},        // 00:00 is 00:15 +05:45
+      {"Asia/Kathmandu", 86, 0, 1, 181, 504901981},      // 00:03:01 is 00:18:01 +05:45
+      {"Asia/Kathmandu", 86, 0, 1, 899, 504902699},      // 00:14:59 is 00:29:59 +05:45
+      {"Asia/Kathmandu", 86, 0, 1, 900, 504901800},      // 00:15 +05:45, the first after
+      {"Europe/Berlin", 118, 2, 25, 7199, 1521939599},   // 01:59:59 CET
+      {"Europe/Berlin", 118, 2, 25, 7200, 1521939600},   // 02:00 is 03:00 CEST
+      {"Europe/Berlin", 118, 2, 25, 9000, 1521941400},   // 02:30 is 03:30 CEST
+      {"Europe/Berlin", 118, 2, 25, 10800, 1521939600},  // 03:00 CEST
+  };
+  for (const auto& r : rows) {
+    useZone(r.zone);
+    std::int64_t t = qrltest::kUntouched;
+    EXPECT_EQ(0, QRL::calendar::localInstant(r.year, r.month, r.day, r.seconds, t)) << r.zone;
+    EXPECT_EQ(r.t, t) << r.zone << " " << r.seconds;
+  }
+}
+
 TEST_F(SchedulerCalendarTest, LocalTimeKeepsTheRuntimeRange) {
   useZone("Asia/Kolkata");
   std::int64_t seconds = qrltest::kUntouched;

@@ -251,16 +251,15 @@ TEST(VocPrototype, QueriesAnswerFromTheVocabularyOrNothing) {
   EXPECT_EQ(-1, inSet->firstParameter());
 }
 
-TEST(VocPrototype, VersionIsCachedOnceFoundAndForgottenWithTheVocabulary) {
+TEST(VocPrototype, VersionIsCachedOnceFoundAndKeptForThePrototypesLife) {
   ScratchRoot root;
   const std::string v2 = root.file("v2.voc");
   ScratchRoot::save(v2, {version("2"), parameter("p")});
 
+  // While none is found, every call looks again, also in a new vocabulary.
   const VocPtr voc = qrltest::prototype({parameter("p")});
   EXPECT_EQ("", voc->getVersion());
   EXPECT_EQ("", voc->readVersion());
-
-  // Not found last time: looked for again.
   {
     std::unique_ptr<QRLMessageIterator> it(voc->getMessage()->newIterator());
     ASSERT_EQ(0, it->seek(1307));
@@ -268,27 +267,34 @@ TEST(VocPrototype, VersionIsCachedOnceFoundAndForgottenWithTheVocabulary) {
     qrltest::writeItems(*it, {version("1")});
   }
   EXPECT_EQ("", voc->getVersion()) << "getVersion reads nothing";
-  EXPECT_EQ("1", voc->readVersion());
+  const std::string& cached = voc->readVersion();
+  EXPECT_EQ("1", cached);
   EXPECT_EQ("1", voc->getVersion());
 
+  // Found once: kept, whatever replaces the vocabulary, file or Reader.
   ASSERT_EQ(0, voc->readFromFile(v2));
-  EXPECT_EQ("", voc->getVersion());
-  EXPECT_EQ("2", voc->readVersion());
-
-  // A change of the file alone is not seen.
-  ScratchRoot::save(v2, {version("9")});
-  EXPECT_EQ("2", voc->readVersion());
-
-  // A version parameter without text: empty.
-  const VocPtr noText = qrltest::prototype({parameter("vocversion")});
-  EXPECT_EQ("", noText->readVersion());
-
-  // The Reader replaces the vocabulary too.
+  EXPECT_TRUE(voc->isFeatureEnabled("p")) << "the vocabulary itself is replaced";
+  EXPECT_EQ("1", voc->getVersion());
+  EXPECT_EQ("1", voc->readVersion());
   MessagePtr source(QRL::QRLMsgFactory::createNew());
   std::unique_ptr<QRLMessageIterator> at(source->newIterator());
   qrltest::writeItems(*at, {version("4")});
   ASSERT_EQ(0, QRLVocPrototype::Reader()(*at, *voc));
-  EXPECT_EQ("4", voc->readVersion());
+  EXPECT_EQ(&cached, &voc->readVersion()) << "the reference stays valid";
+  EXPECT_EQ("1", cached);
+
+  // Not found before the first replacement: the new vocabulary's is read.
+  const VocPtr late = qrltest::prototype({parameter("p")});
+  EXPECT_EQ("", late->readVersion());
+  ASSERT_EQ(0, late->readFromFile(v2));
+  EXPECT_EQ("2", late->readVersion());
+  ScratchRoot::save(v2, {version("9")});
+  ASSERT_EQ(0, late->readFromFile(v2));
+  EXPECT_EQ("2", late->readVersion());
+
+  // A version parameter without text: empty.
+  const VocPtr noText = qrltest::prototype({parameter("vocversion")});
+  EXPECT_EQ("", noText->readVersion());
 }
 
 TEST(VocPrototype, FilesLoadAndSaveAndABadFileKeepsTheVocabulary) {

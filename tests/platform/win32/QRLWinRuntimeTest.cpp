@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,53 @@ TEST_F(TimeZone, LocalTimeFieldsAndRange) {
     }
   }
   EXPECT_EQ(win_localtime64(nullptr), nullptr);
+}
+
+// The caller's record gets what the thread's buffer gets; a time out of
+// range leaves every field -1.
+TEST_F(TimeZone, LocalTimeIntoTheCallersRecord) {
+  for (const char* tz : {"UTC0", kCET}) {
+    use(tz);
+    for (std::int64_t t :
+         {std::int64_t{0}, utc(2024, 3, 31, 1), utc(2024, 7, 1, 12), WIN_MAX_TIME64}) {
+      SCOPED_TRACE(::testing::Message() << tz << " t=" << t);
+      struct tm mine = {};
+      ASSERT_EQ(0, win_localtime64_s(&mine, &t));
+      const struct tm* theirs = win_localtime64(&t);
+      ASSERT_NE(theirs, nullptr);
+      EXPECT_EQ(0, std::memcmp(&mine, theirs, offsetof(struct tm, tm_isdst) + sizeof(int)));
+    }
+    for (std::int64_t t : {std::int64_t{-1}, WIN_MAX_TIME64 + 1, INT64_MIN}) {
+      struct tm out = broken(2000, 1, 2, 3, 4, 5, 0);
+      EXPECT_EQ(EINVAL, win_localtime64_s(&out, &t)) << t;
+      for (int field : {out.tm_sec, out.tm_min, out.tm_hour, out.tm_mday, out.tm_mon, out.tm_year,
+                        out.tm_wday, out.tm_yday, out.tm_isdst}) {
+        EXPECT_EQ(-1, field) << t;
+      }
+    }
+  }
+  struct tm out = {};
+  EXPECT_EQ(EINVAL, win_localtime64_s(&out, nullptr));
+  const std::int64_t t = 0;
+  EXPECT_EQ(EINVAL, win_localtime64_s(nullptr, &t));
+}
+
+// It converts in the zone as last read: a change of TZ counts once the
+// zone is read again.
+TEST_F(TimeZone, LocalTimeIntoTheCallersRecordReadsTheZoneOnlyWhenAsked) {
+  use("UTC0");
+  const std::int64_t noon = utc(2024, 1, 15, 12);
+  setenv("TZ", kCET, 1);
+  struct tm out = {};
+  ASSERT_EQ(0, win_localtime64_s(&out, &noon));
+  EXPECT_EQ(12, out.tm_hour) << "TZ not read yet";
+  win_tzset();
+  ASSERT_EQ(0, win_localtime64_s(&out, &noon));
+  EXPECT_EQ(13, out.tm_hour);
+  setenv("TZ", "UTC0", 1);
+  ASSERT_NE(nullptr, win_localtime64(&noon));  // reads TZ itself
+  ASSERT_EQ(0, win_localtime64_s(&out, &noon));
+  EXPECT_EQ(12, out.tm_hour);
 }
 
 TEST_F(TimeZone, LocalTimeBufferBelongsToTheThread) {

@@ -7,8 +7,9 @@
 // Times are seconds since 1970-01-01 00:00 UTC. Months are 0 January ..
 // 11 December and years are counted since 1900, as in std::tm, unless a
 // parameter says otherwise; weekdays are 0 Sunday .. 6 Saturday. Nothing
-// here logs, throws or keeps state; every function is safe on any thread
-// (the runtime's local-time buffer is per thread and is copied at once).
+// here logs, throws or keeps shared state; every function is safe on any
+// thread (a conversion fills the caller's record, or the runtime's buffer
+// of the calling thread, which is copied at once).
 
 #include <cstdint>
 #include <ctime>
@@ -20,6 +21,8 @@ namespace calendar {
 // ---------------------------------------------------------------------------
 // Local time. Every conversion fails for times before 1970 or after
 // 3000-12-31 23:59:59 UTC, the range of the runtime's 64-bit functions.
+// The free functions read the zone (TZ) on every call; a computation that
+// converts several times makes one LocalZone and converts through it.
 
 // The local calendar time of t in out; 0, or -1 with out untouched.
 int toLocalTime(std::int64_t t, std::tm& out);
@@ -31,11 +34,38 @@ int secondsOfDay(std::int64_t t, std::int64_t& seconds);
 // The instant of day `day` of the month at the local time of day `seconds`
 // (0 .. 86399), the zone deciding whether daylight saving applies. A local
 // time that does not exist on a switch day (the hour skipped in spring) is
-// moved on by the length of the gap, so 02:30 becomes 03:30; a local time
-// that exists twice (the hour repeated in autumn) takes the offset the
-// runtime's mktime picks (glibc's pick follows its earlier conversions).
+// moved on by the length of the gap, so 02:30 becomes 03:30, also where the
+// daylight-saving flag is the same on both sides (a change of the zone's
+// standard offset: Asia/Kathmandu's 00:00 of 1 January 1986 became 00:15,
+// so 00:03:01 becomes 00:18:01); a local time that exists twice (the hour
+// repeated in autumn) takes the offset the runtime's mktime picks (glibc's
+// pick follows its earlier conversions).
 // 0, or -1 with t untouched.
 int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
+
+// The machine's zone as one computation sees it: read (tzset) once, when
+// the object is made, so that a change of TZ between computations takes
+// effect and none costs a read of TZ per conversion. The conversions are
+// those above, with the same results, but for a local time that exists
+// twice: localInstant first tries the offset of the object's latest
+// conversion and then the offset at that guess, each checked by one
+// conversion back, before it leaves the time to mktime; a repeated time
+// takes the first of these offsets that is one of its two, else the one
+// mktime picks. Made on the stack of one computation and not kept: the
+// zone it saw may change after it.
+class LocalZone {
+ public:
+  LocalZone();
+  int toLocalTime(std::int64_t t, std::tm& out);
+  int secondsOfDay(std::int64_t t, std::int64_t& seconds);
+  int localInstant(int year, int month, int day, std::int64_t seconds, std::int64_t& t);
+
+ private:
+  bool m_hasOffset;
+  // Local time minus UTC, in seconds, at the latest instant converted or
+  // found; unknown (m_hasOffset false) until then.
+  std::int64_t m_offset;
+};
 
 // ---------------------------------------------------------------------------
 // Gregorian calendar, on calendar fields alone.
@@ -71,6 +101,12 @@ int nthWeekdayOfMonth(int month, int year, int w, int n, int& day);
 // lies outside 1..12, year is negative, or no listed month comes within
 // three changes of year (a set without any value 1..12).
 int nextListedMonth(int& month, int& year, const std::set<int>& months);
+// Bit m set for each month m (1..12) of the set; other values are left out.
+std::uint16_t monthMask(const std::set<int>& months);
+// The same over such a mask, without a lookup per month: 0, or -1 with both
+// untouched for a month outside 1..12, a negative year or a mask without a
+// month.
+int nextListedMonth(int& month, int& year, std::uint16_t months);
 
 // ---------------------------------------------------------------------------
 // The run days of one local calendar month, from a given day of it on.
@@ -102,6 +138,9 @@ struct QRLSchedulerMonthDuration {
   // no run after t (always so when invalid); -1 when a conversion fails.
   // start is touched only on 0.
   int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start) const;
+  // The same, converting through the computation's zone.
+  int nextStartAfter(std::int64_t t, std::int64_t seconds, std::int64_t& start,
+                     LocalZone& zone) const;
 };
 
 }  // namespace calendar

@@ -141,6 +141,14 @@ if ours_allocs is not None and peer_allocs:
     least, who = min(peer_allocs)
     print("  record round trip allocations, same data model: at most the leanest peer's"
           " (%s, %.0f): %.0f, %s" % (who, least, ours_allocs, verdict(ours_allocs <= least)))
+large = rows.get("message/large-decode", {}).get("ours")
+if large and "bytes_per_node" in large:
+    print("  decoded message memory, at most 48 bytes per node: %.1f, %s"
+          % (large["bytes_per_node"], verdict(large["bytes_per_node"] <= 48)))
+    for form in ("binary", "text"):
+        per = large["refused_%s_per_byte" % form]
+        print("  %s input refused by the node budget, at most 8 bytes per input byte first: %.2f, %s"
+              % (form, per, verdict(per <= 8)))
 for case, peer, limit in (("region/alloc+free", "boost-bestfit", 2.0),
                           ("region/findIndex", "lower_bound", 1.5)):
     r = ratios.get((case, peer))

@@ -394,8 +394,45 @@ class FrameStack {
   std::size_t size_ = 0;
 };
 
+// Skips one length-prefixed string; false when it runs past the end.
+bool skipString(In& in) {
+  std::uint32_t n;
+  if (!in.varint32(n) || n > in.left()) return false;
+  in.p += n;
+  return true;
+}
+
+// The nodes of the tree at in, counted up to limit + 1 without building
+// anything: each node's fields are skipped as getNode reads them, so the
+// count of an input that decodes is exact. Counting stops at the first
+// field that cannot be read (the decoder then refuses the input anyway).
+std::size_t countNodes(In in, std::size_t limit) {
+  std::uint64_t pending = 1;  // nodes announced and not yet read
+  std::size_t nodes = 0;
+  while (pending != 0 && nodes <= limit) {
+    std::uint8_t f;
+    std::uint32_t v;
+    if (!in.u8(f)) break;
+    if ((f & kBinId) && !in.varint32(v)) break;
+    if ((f & kBinName) && !skipString(in)) break;
+    if ((f & kBinNamespace) && !in.varint32(v)) break;
+    if ((f & kBinStampIds) && (!in.varint32(v) || !in.varint32(v))) break;
+    if ((f & kBinStampNames) && (!skipString(in) || !skipString(in))) break;
+    if ((f & kBinValue) && !skipString(in)) break;
+    std::uint32_t children = 0;
+    if ((f & kBinChildren) && !in.varint32(children)) break;
+    ++nodes;
+    pending += children;
+    --pending;
+  }
+  return nodes;
+}
+
 bool getTree(In& in, Tree& out, bool bytesKind) {
   const std::size_t budget = decodeNodeBudget();
+  // A node takes at least one byte: only an input longer than the budget
+  // can hold more nodes, and it is counted before it costs any memory.
+  if (in.left() > budget && countNodes(in, budget) > budget) return false;
   std::size_t nodes = 1;
   std::uint32_t children;
   if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;

@@ -407,8 +407,8 @@ int QRLBinaryIterator::setNamespace(int nsId) {
 }
 
 int QRLBinaryIterator::setNamespaceChild(int nsId) {
-  if (!cur_ || !cur_->lastChild || nsId < 0) return -1;
-  cur_->lastChild->elemNs = nsId;
+  if (!cur_ || !cur_->firstChild || nsId < 0) return -1;
+  cur_->lastChild()->elemNs = nsId;
   msg_->touch();
   return 0;
 }

@@ -85,10 +85,7 @@ void releaseSubtree(Node* node, Tree& tree) {
     Node* p = n->parent;
     Node* next = n->next;
     p->firstChild = next;
-    if (next)
-      next->prev = nullptr;
-    else
-      p->lastChild = nullptr;
+    if (next) next->prev = n->prev;  // the last child, as for any first child
     tree.pool.release(n);
     n = next ? next : p;
   }

@@ -125,6 +125,8 @@ class ByteStore {
     QRL_NODE_UNPOISON(p, size);
     return p;
   }
+  // Bytes of the blocks the store holds.
+  std::size_t heldBytes() const { return held_; }
   // Gives back a span that alloc returned with this cap.
   void release(char* p, std::size_t cap) {
     const unsigned k = sizeClass(cap);
@@ -151,6 +153,7 @@ class ByteStore {
   char* newChunk(std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() - kChunkHead) throw std::bad_alloc();
     char* c = new char[kChunkHead + size];
+    held_ += kChunkHead + size;
     std::memcpy(c, &chunks_, sizeof(char*));
     chunks_ = c;
     QRL_NODE_POISON(c + kChunkHead, size);
@@ -158,6 +161,7 @@ class ByteStore {
   }
 
   char* chunks_ = nullptr;  // the newest block
+  std::size_t held_ = 0;    // bytes of all blocks
   std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
   char* next_ = nullptr;
@@ -168,10 +172,14 @@ class ByteStore {
 // A node's value: short values live in the node itself, longer ones in a
 // span of the message's ByteStore. The value holds no resource of its own
 // (the store frees everything), so every change goes through the store of
-// the tree the node belongs to.
+// the tree the node belongs to. 20 bytes, aligned as an int, so that it
+// packs into the node beside the ids.
 class Value {
  public:
   static constexpr std::size_t kInline = 16;
+  // Longest value: its length is kept in 32 bits (the API's lengths are
+  // ints anyway).
+  static constexpr std::size_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
 
   Value() = default;
   // Two values never share a span: copies go through assign().
@@ -180,7 +188,7 @@ class Value {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const char* data() const { return size_ <= kInline ? small_ : big_.ptr; }
+  const char* data() const { return size_ <= kInline ? small_ : spanPtr(); }
   std::string_view view() const { return std::string_view(data(), size_); }
 
   // Sets the value to the n bytes at p, which may lie inside this value.
@@ -191,21 +199,18 @@ class Value {
       if (n) std::memcpy(tmp, p, n);
       drop(store);
       if (n) std::memcpy(small_, tmp, n);
-      size_ = n;
+      size_ = static_cast<std::uint32_t>(n);
       return;
     }
-    if (size_ > kInline && big_.cap >= n) {
-      std::memmove(big_.ptr, p, n);
-      size_ = n;
+    if (size_ > kInline && spanCap() >= n) {
+      std::memmove(spanPtr(), p, n);
+      size_ = static_cast<std::uint32_t>(n);
       return;
     }
     std::size_t cap;
-    char* q = store.alloc(n, cap);
+    char* q = newSpan(store, n, cap);
     std::memcpy(q, p, n);
-    drop(store);
-    big_.ptr = q;
-    big_.cap = cap;
-    size_ = n;
+    replaceSpan(store, q, cap, n);
   }
   void assign(ByteStore& store, std::string_view v) { assign(store, v.data(), v.size()); }
 
@@ -215,63 +220,93 @@ class Value {
   char* prepare(ByteStore& store, std::size_t n) {
     if (n <= kInline) {
       drop(store);
-      size_ = n;
+      size_ = static_cast<std::uint32_t>(n);
       return small_;
     }
-    if (!(size_ > kInline && big_.cap >= n)) {
+    if (!(size_ > kInline && spanCap() >= n)) {
       std::size_t cap;
-      char* q = store.alloc(n, cap);
-      drop(store);
-      big_.ptr = q;
-      big_.cap = cap;
+      char* q = newSpan(store, n, cap);
+      replaceSpan(store, q, cap, n);
     }
-    size_ = n;
-    return big_.ptr;
+    size_ = static_cast<std::uint32_t>(n);
+    return spanPtr();
   }
   // Ends a prepare(): the value is the first n bytes written (n no larger
   // than prepared). A short result moves into the node.
   void commit(ByteStore& store, std::size_t n) {
     if (size_ > kInline && n <= kInline) {
       char tmp[kInline];
-      if (n) std::memcpy(tmp, big_.ptr, n);
+      if (n) std::memcpy(tmp, spanPtr(), n);
       drop(store);
       if (n) std::memcpy(small_, tmp, n);
     }
-    size_ = n;
+    size_ = static_cast<std::uint32_t>(n);
   }
   void clear(ByteStore& store) { drop(store); }
 
  private:
+  // A long value's span: its address in the first eight bytes of small_,
+  // its capacity in the next four; copied out and in, since the value is
+  // only aligned as an int.
+  static constexpr std::size_t kCapAt = sizeof(char*);
+
+  char* spanPtr() const {
+    char* p;
+    std::memcpy(&p, small_, sizeof p);
+    return p;
+  }
+  std::size_t spanCap() const {
+    std::uint32_t c;
+    std::memcpy(&c, small_ + kCapAt, sizeof c);
+    return c;
+  }
+  // A span for n > kInline bytes; cap receives its size. Throws
+  // std::bad_alloc.
+  static char* newSpan(ByteStore& store, std::size_t n, std::size_t& cap) {
+    if (n > kMaxSize) throw std::bad_alloc();
+    char* q = store.alloc(n, cap);
+    if (cap > kMaxSize) {
+      store.release(q, cap);
+      throw std::bad_alloc();
+    }
+    return q;
+  }
+  // Makes q (a span of newSpan of cap bytes) the value's span, n bytes
+  // long, giving back the old one.
+  void replaceSpan(ByteStore& store, char* q, std::size_t cap, std::size_t n) {
+    drop(store);
+    const std::uint32_t c = static_cast<std::uint32_t>(cap);
+    std::memcpy(small_, &q, sizeof q);
+    std::memcpy(small_ + kCapAt, &c, sizeof c);
+    size_ = static_cast<std::uint32_t>(n);
+  }
   void drop(ByteStore& store) {
-    if (size_ > kInline) store.release(big_.ptr, big_.cap);
+    if (size_ > kInline) store.release(spanPtr(), spanCap());
     size_ = 0;
   }
 
-  struct Big {
-    char* ptr;
-    std::size_t cap;
-  };
-  std::size_t size_ = 0;
-  union {
-    char small_[kInline];
-    Big big_;
-  };
+  std::uint32_t size_ = 0;
+  char small_[kInline];
+  static_assert(kCapAt + sizeof(std::uint32_t) <= kInline, "a span's address and size fit inline");
 };
 
+// A node: 80 bytes. The sibling links are doubly linked with one twist: a
+// first child's prev is the last child of its parent, so that appending
+// needs no link of its own in the parent.
 struct Node {
+  Node* parent = nullptr;
+  Node* firstChild = nullptr;
+  Node* next = nullptr;  // null for the last child
+  Node* prev = nullptr;  // the previous sibling; for the first child, the last one
+  std::unique_ptr<NodeExtra> extra;
   std::int32_t id = 0;      // element id; 0 for the anonymous root or a name-only node
   std::int32_t elemNs = 0;  // element namespace id
   std::int32_t typeNs = 0;  // stamp by ids
   std::int32_t typeId = 0;
   std::uint32_t flags = 0;
   Value value;
-  Node* parent = nullptr;
-  Node* firstChild = nullptr;
-  Node* lastChild = nullptr;
-  Node* prev = nullptr;
-  Node* next = nullptr;
-  std::unique_ptr<NodeExtra> extra;
 
+  Node* lastChild() const { return firstChild ? firstChild->prev : nullptr; }
   bool hasName() const { return (flags & kHasName) != 0; }
   bool hasBinaryValue() const { return (flags & kBinaryValue) != 0; }
   bool hasStamp() const { return (flags & kHasStamp) != 0; }
@@ -289,6 +324,7 @@ struct Node {
     extra.reset();
   }
 };
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 80, "a node is 80 bytes on 64-bit targets");
 
 // Nodes of one message come from chunks; freed nodes go to a free list and
 // the whole pool is released at once with the message.
@@ -330,6 +366,7 @@ class NodePool {
       // Node 0 of a chunk is its header: its parent links the chunk made
       // before, so the pool needs no list of its own.
       Node* c = new Node[size + 1];
+      held_ += (size + 1) * sizeof(Node);
       c[0].parent = chunks_;
       chunks_ = c;
       chunkSize_ = size;
@@ -339,10 +376,13 @@ class NodePool {
   }
   // The storage of the nodes' long values.
   ByteStore& bytes() { return bytes_; }
+  // Bytes of the blocks of nodes and values the pool holds (the nodes'
+  // rare extra parts aside).
+  std::size_t heldBytes() const { return held_ + bytes_.heldBytes(); }
   // Returns one unlinked node (not its children) to the pool.
   void release(Node* n) {
     n->clearData(bytes_);
-    n->parent = n->firstChild = n->lastChild = n->prev = nullptr;
+    n->parent = n->firstChild = n->prev = nullptr;
     n->next = free_;
     free_ = n;
   }
@@ -353,6 +393,7 @@ class NodePool {
   // Declared first so that it outlives the nodes, whose values point into it.
   ByteStore bytes_;
   Node* chunks_ = nullptr;  // the newest chunk
+  std::size_t held_ = 0;    // bytes of all chunks
   std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
   std::size_t used_ = 0;
@@ -393,25 +434,31 @@ struct Tree {
 inline void appendChild(Node* parent, Node* child) {
   child->parent = parent;
   child->next = nullptr;
-  child->prev = parent->lastChild;
-  if (parent->lastChild)
-    parent->lastChild->next = child;
-  else
+  Node* first = parent->firstChild;
+  if (first) {
+    Node* last = first->prev;
+    last->next = child;
+    child->prev = last;
+    first->prev = child;
+  } else {
     parent->firstChild = child;
-  parent->lastChild = child;
+    child->prev = child;
+  }
 }
 
 // Unlinks node from its parent (its subtree stays attached to it).
 inline void unlink(Node* node) {
-  Node* p = node->parent;
-  if (node->prev)
-    node->prev->next = node->next;
-  else if (p)
-    p->firstChild = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else if (p)
-    p->lastChild = node->prev;
+  if (Node* p = node->parent) {
+    Node* first = p->firstChild;
+    if (node == first)
+      p->firstChild = node->next;
+    else
+      node->prev->next = node->next;
+    if (node->next)
+      node->next->prev = node->prev;
+    else if (node != first)
+      first->prev = node->prev;  // node was the last child
+  }
   node->parent = node->prev = node->next = nullptr;
 }
 

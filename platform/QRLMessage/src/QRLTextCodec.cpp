@@ -589,6 +589,24 @@ bool parsable(const char* text, std::size_t size) {
   return text && size <= kMaxTextSize && !std::memchr(text, 0, size);
 }
 
+// Whether the text holds more elements than the node budget allows, told
+// before anything is built. In a text that parses, every '<' before a name
+// starts an element (values and attributes hold no raw '<'), so the count
+// is exact there; the envelope of the whole-message form is no node. An
+// element takes at least four bytes ("<a/>"), so only a text long enough
+// to exceed the budget is counted.
+bool overBudget(const char* text, std::size_t size, bool envelope) {
+  const std::size_t budget = decodeNodeBudget() + (envelope ? 1 : 0);
+  if (size / 4 <= budget) return false;
+  std::size_t elements = 0;
+  const char* const end = text + size;
+  for (const char* p = text;; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (!p) return false;
+    if (p + 1 < end && isNameStart(p[1]) && ++elements > budget) return true;
+  }
+}
+
 }  // namespace
 
 bool textWrite(const Node* node, const Header* header, const std::string& indent,
@@ -601,13 +619,13 @@ bool textWrite(const Node* node, const Header* header, const std::string& indent
 }
 
 bool textParseMessage(const char* text, std::size_t size, Tree& out) {
-  if (!parsable(text, size)) return false;
+  if (!parsable(text, size) || overBudget(text, size, true)) return false;
   Parser parser(text, size, out);
   return parser.message();
 }
 
 bool textParseElement(const char* text, std::size_t size, Tree& out) {
-  if (!parsable(text, size)) return false;
+  if (!parsable(text, size) || overBudget(text, size, false)) return false;
   Parser parser(text, size, out);
   return parser.elementOnly();
 }

@@ -33,14 +33,16 @@ inline std::string valueText(const QRL::detail::Node& n) {
 // exactKind: also the value kind (the binary form keeps it; the text form
 // carries bytes as their Base64 text, which then reads the same).
 inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b, bool exactKind) {
-  const std::uint32_t kind = exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue);
-  if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs != b.typeNs || a.typeId != b.typeId ||
-      (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
+  // kHasExtra tells where the node keeps its parts, not what it holds.
+  const std::uint32_t kind = std::uint32_t(QRL::detail::kHasExtra) |
+                             (exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue));
+  if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs() != b.typeNs() ||
+      a.typeId() != b.typeId() || (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
     return false;
   if (exactKind ? a.value.view() != b.value.view() : valueText(a) != valueText(b)) return false;
   if (a.flags & QRL::detail::kStampByName)
-    return a.extra && b.extra && a.extra->stampNs == b.extra->stampNs &&
-           a.extra->stampType == b.extra->stampType;
+    return a.extra() && b.extra() && a.extra()->stampNs == b.extra()->stampNs &&
+           a.extra()->stampType == b.extra()->stampType;
   return true;
 }
 

@@ -140,7 +140,7 @@ void putLE(S& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.u8(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool nameNode(const Node* n) { return n->hasName() && n->extra && !n->extra->name.empty(); }
+bool nameNode(const Node* n) { return n->hasName() && n->extra() && !n->extra()->name.empty(); }
 
 // One node: flags and fields, then the child count. False for a node the
 // form cannot carry (what the decoder would refuse).
@@ -160,10 +160,10 @@ bool putNode(S& s, const Node* n) {
   if (n->hasStamp()) {
     byName = (n->flags & kStampByName) != 0;
     if (byName) {
-      if (!n->extra || n->extra->stampType.empty()) return false;
+      if (!n->extra() || n->extra()->stampType.empty()) return false;
       f |= kBinStampNames;
     } else {
-      if (n->typeNs < 0 || n->typeId <= 0) return false;
+      if (n->typeNs() < 0 || n->typeId() <= 0) return false;
       f |= kBinStampIds;
     }
   }
@@ -176,20 +176,20 @@ bool putNode(S& s, const Node* n) {
   // Flags, five 32-bit varints and four strings (a length varint each) at
   // most.
   std::size_t most = 1 + 5 * 5 + 4 * 10 + n->value.size();
-  if (n->extra)
-    most += n->extra->name.size() + n->extra->stampNs.size() + n->extra->stampType.size();
+  if (const NodeExtra* x = n->extra())
+    most += x->name.size() + x->stampNs.size() + x->stampType.size();
   if (!s.room(most)) return false;
   s.u8(f);
   if (f & kBinId) putVarint(s, static_cast<std::uint32_t>(n->id));
-  if (f & kBinName) putString(s, n->extra->name);
+  if (f & kBinName) putString(s, n->extra()->name);
   if (f & kBinNamespace) putVarint(s, static_cast<std::uint32_t>(n->elemNs));
   if (f & kBinStampIds) {
-    putVarint(s, static_cast<std::uint32_t>(n->typeNs));
-    putVarint(s, static_cast<std::uint32_t>(n->typeId));
+    putVarint(s, static_cast<std::uint32_t>(n->typeNs()));
+    putVarint(s, static_cast<std::uint32_t>(n->typeId()));
   }
   if (f & kBinStampNames) {
-    putString(s, n->extra->stampNs);
-    putString(s, n->extra->stampType);
+    putString(s, n->extra()->stampNs);
+    putString(s, n->extra()->stampType);
   }
   if (f & kBinValue) putString(s, n->value.view());
   if (f & kBinChildren) putVarint(s, children);
@@ -349,7 +349,9 @@ bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& c
   }
   if ((f & kBinNamespace) && !in.positive(n->elemNs)) return false;
   if (f & kBinStampIds) {
-    if (!in.nonNegative(n->typeNs) || !in.positive(n->typeId)) return false;
+    std::int32_t ns, type;
+    if (!in.nonNegative(ns) || !in.positive(type)) return false;
+    n->setStampIds(ns, type);
     n->flags |= kHasStamp;
   }
   if (f & kBinStampNames) {
@@ -478,8 +480,7 @@ bool setNodeStamp(Node* n, std::string&& ns, std::string&& type) {
   const int typeId = QRLDefaultMap::findTypeName(type);
   n->flags |= kHasStamp;
   if ((ns.empty() || nsId > 0) && typeId > 0) {
-    n->typeNs = nsId;
-    n->typeId = typeId;
+    n->setStampIds(nsId, typeId);
     return true;
   }
   NodeExtra& x = n->ensureExtra();

@@ -47,10 +47,14 @@ enum NodeFlags : std::uint32_t {
   // The value holds bytes (putValueBase64): its text, wherever one is
   // read or written, is their Base64. Never set on an empty value.
   kBinaryValue = 1u << 3,
+  // The node has a NodeExtra, which then holds the stamp ids too.
+  kHasExtra = 1u << 4,
 };
 
 // Rarely used parts of a node, kept out of line so nodes stay small.
 struct NodeExtra {
+  std::int32_t typeNs = 0;  // the node's stamp by ids, moved here from the node
+  std::int32_t typeId = 0;
   std::string name;     // name of a name-only node
   std::string stampNs;  // name-form stamp
   std::string stampType;
@@ -290,19 +294,37 @@ class Value {
   static_assert(kCapAt + sizeof(std::uint32_t) <= kInline, "a span's address and size fit inline");
 };
 
-// A node: 80 bytes. The sibling links are doubly linked with one twist: a
+// A node: 72 bytes. The sibling links are doubly linked with one twist: a
 // first child's prev is the last child of its parent, so that appending
-// needs no link of its own in the parent.
+// needs no link of its own in the parent. The stamp ids share their place
+// with the pointer to the node's rare parts, which hold them once the node
+// has any.
 struct Node {
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node() {
+    if (flags & kHasExtra) delete extra_;
+  }
+
   Node* parent = nullptr;
   Node* firstChild = nullptr;
   Node* next = nullptr;  // null for the last child
   Node* prev = nullptr;  // the previous sibling; for the first child, the last one
-  std::unique_ptr<NodeExtra> extra;
+
+ private:
+  struct StampIds {
+    std::int32_t ns;
+    std::int32_t type;
+  };
+  union {
+    StampIds ids_ = {0, 0};  // without kHasExtra
+    NodeExtra* extra_;       // with kHasExtra
+  };
+
+ public:
   std::int32_t id = 0;      // element id; 0 for the anonymous root or a name-only node
   std::int32_t elemNs = 0;  // element namespace id
-  std::int32_t typeNs = 0;  // stamp by ids
-  std::int32_t typeId = 0;
   std::uint32_t flags = 0;
   Value value;
 
@@ -311,20 +333,41 @@ struct Node {
   bool hasBinaryValue() const { return (flags & kBinaryValue) != 0; }
   bool hasStamp() const { return (flags & kHasStamp) != 0; }
   const std::string& name() const;  // "" unless a name-only node
+  // The stamp by ids (0 and 0 without one).
+  std::int32_t typeNs() const { return (flags & kHasExtra) ? extra_->typeNs : ids_.ns; }
+  std::int32_t typeId() const { return (flags & kHasExtra) ? extra_->typeId : ids_.type; }
+  void setStampIds(std::int32_t ns, std::int32_t type) {
+    if (flags & kHasExtra) {
+      extra_->typeNs = ns;
+      extra_->typeId = type;
+    } else {
+      ids_ = {ns, type};
+    }
+  }
+  // The rare parts; null when the node has none.
+  NodeExtra* extra() const { return (flags & kHasExtra) ? extra_ : nullptr; }
+  // Throws std::bad_alloc, leaving the node as it was.
   NodeExtra& ensureExtra() {
-    if (!extra) extra.reset(new NodeExtra);
-    return *extra;
+    if (!(flags & kHasExtra)) {
+      NodeExtra* x = new NodeExtra;
+      x->typeNs = ids_.ns;
+      x->typeId = ids_.type;
+      extra_ = x;
+      flags |= kHasExtra;
+    }
+    return *extra_;
   }
   // Resets the node's own data (not its links) for reuse; a long value's
   // span goes back to the store.
   void clearData(ByteStore& store) {
-    id = elemNs = typeNs = typeId = 0;
+    if (flags & kHasExtra) delete extra_;
+    ids_ = {0, 0};
+    id = elemNs = 0;
     flags = 0;
     value.clear(store);
-    extra.reset();
   }
 };
-static_assert(sizeof(void*) != 8 || sizeof(Node) == 80, "a node is 80 bytes on 64-bit targets");
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 72, "a node is 72 bytes on 64-bit targets");
 
 // Nodes of one message come from chunks; freed nodes go to a free list and
 // the whole pool is released at once with the message.

@@ -116,8 +116,8 @@ struct Writer {
   bool open(const Node* n, std::string& tag) {
     const std::string* nameAttr = nullptr;
     if (n->hasName()) {
-      if (!n->extra || n->extra->name.empty() || n->id != 0) return false;
-      const std::string& name = n->extra->name;
+      if (!n->extra() || n->extra()->name.empty() || n->id != 0) return false;
+      const std::string& name = n->extra()->name;
       if (isValidName(name) && name != "_") {
         tag = name;
       } else {
@@ -140,18 +140,18 @@ struct Writer {
     if (n->hasStamp()) {
       std::string ns, type;
       if (n->flags & kStampByName) {
-        if (!n->extra || n->extra->stampType.empty()) return false;
-        escape(ns, n->extra->stampNs, ':');
+        if (!n->extra() || n->extra()->stampType.empty()) return false;
+        escape(ns, n->extra()->stampNs, ':');
         // A raw "_<id>" type names a type id (one without a name of its
         // own); a stamp name of that form is written escaped.
         int id;
-        const bool looksLikeId = isGenerated(n->extra->stampType, id);
+        const bool looksLikeId = isGenerated(n->extra()->stampType, id);
         if (looksLikeId) type = "&#x5F;";
-        escape(type, n->extra->stampType.substr(looksLikeId ? 1 : 0), ':');
+        escape(type, n->extra()->stampType.substr(looksLikeId ? 1 : 0), ':');
       } else {
-        if (n->typeNs < 0 || n->typeId <= 0) return false;
-        if (n->typeNs > 0) escape(ns, nsName(n->typeNs), ':');
-        escape(type, typeName(n->typeId), ':');
+        if (n->typeNs() < 0 || n->typeId() <= 0) return false;
+        if (n->typeNs() > 0) escape(ns, nsName(n->typeNs()), ':');
+        escape(type, typeName(n->typeId()), ':');
       }
       out += " type=\"";
       out += ns;
@@ -514,8 +514,7 @@ class Parser {
       int typeId;
       if (isGenerated(rawType, typeId) && (ns.empty() || nsId > 0)) {
         // A type id without a name of its own.
-        n->typeNs = nsId;
-        n->typeId = typeId;
+        n->setStampIds(nsId, typeId);
         n->flags |= kHasStamp;
       } else if (!decoded(rawType, type) || !setNodeStamp(n, std::move(ns), std::move(type))) {
         return false;

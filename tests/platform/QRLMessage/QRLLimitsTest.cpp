@@ -304,7 +304,7 @@ TEST(NameGrammar, OneReadingThroughEveryPath) {
       ASSERT_EQ(0, sti->firstChild());
       EXPECT_EQ(si->curType(), sti->curType());
       if (id > 100) {
-        EXPECT_EQ(id, nodeOf(*sti)->typeId);
+        EXPECT_EQ(id, nodeOf(*sti)->typeId());
       }
     }
   }

@@ -131,6 +131,15 @@ class ByteStore {
   }
   // Bytes of the blocks the store holds.
   std::size_t heldBytes() const { return held_; }
+  // The size of the span that alloc gives for n bytes (a power of two of
+  // at least kMinSpan). O(1). Throws std::bad_alloc past half the address
+  // space.
+  static std::size_t spanFor(std::size_t n) { return kMinSpan << sizeClass(n); }
+  // Gives back the tail of a span of cap bytes past its first keep bytes
+  // (keep itself a span size, no more than cap), as spans of their own.
+  void releaseTail(char* p, std::size_t keep, std::size_t cap) {
+    for (std::size_t piece = keep; piece < cap; piece *= 2) release(p + piece, piece);
+  }
   // Gives back a span that alloc returned with this cap.
   void release(char* p, std::size_t cap) {
     const unsigned k = sizeClass(cap);
@@ -150,9 +159,11 @@ class ByteStore {
 
   static unsigned sizeClass(std::size_t n) {
     if (n > (std::numeric_limits<std::size_t>::max() >> 1)) throw std::bad_alloc();
-    unsigned k = 0;
-    while ((kMinSpan << k) < n) ++k;
-    return k;
+    if (n <= kMinSpan) return 0;
+    // The bits of n - 1 past those of kMinSpan - 1 (five).
+    return static_cast<unsigned>(std::numeric_limits<unsigned long long>::digits -
+                                 __builtin_clzll(static_cast<unsigned long long>(n - 1))) -
+           5;
   }
   char* newChunk(std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() - kChunkHead) throw std::bad_alloc();
@@ -176,11 +187,12 @@ class ByteStore {
 // A node's value: short values live in the node itself, longer ones in a
 // span of the message's ByteStore. The value holds no resource of its own
 // (the store frees everything), so every change goes through the store of
-// the tree the node belongs to. 20 bytes, aligned as an int, so that it
-// packs into the node beside the ids.
+// the tree the node belongs to. 12 bytes, aligned as an int, so that it
+// packs into the node beside the ids: a long value's span is always the
+// one ByteStore::spanFor gives for its length, so only its address is kept.
 class Value {
  public:
-  static constexpr std::size_t kInline = 16;
+  static constexpr std::size_t kInline = 8;
   // Longest value: its length is kept in 32 bits (the API's lengths are
   // ints anyway).
   static constexpr std::size_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
@@ -206,15 +218,18 @@ class Value {
       size_ = static_cast<std::uint32_t>(n);
       return;
     }
-    if (size_ > kInline && spanCap() >= n) {
+    if (n > kMaxSize) throw std::bad_alloc();
+    if (size_ > kInline && ByteStore::spanFor(size_) == ByteStore::spanFor(n)) {
       std::memmove(spanPtr(), p, n);
       size_ = static_cast<std::uint32_t>(n);
       return;
     }
     std::size_t cap;
-    char* q = newSpan(store, n, cap);
+    char* q = store.alloc(n, cap);
     std::memcpy(q, p, n);
-    replaceSpan(store, q, cap, n);
+    drop(store);
+    setSpan(q);
+    size_ = static_cast<std::uint32_t>(n);
   }
   void assign(ByteStore& store, std::string_view v) { assign(store, v.data(), v.size()); }
 
@@ -227,74 +242,52 @@ class Value {
       size_ = static_cast<std::uint32_t>(n);
       return small_;
     }
-    if (!(size_ > kInline && spanCap() >= n)) {
+    if (n > kMaxSize) throw std::bad_alloc();
+    if (!(size_ > kInline && ByteStore::spanFor(size_) == ByteStore::spanFor(n))) {
       std::size_t cap;
-      char* q = newSpan(store, n, cap);
-      replaceSpan(store, q, cap, n);
+      char* q = store.alloc(n, cap);
+      drop(store);
+      setSpan(q);
     }
     size_ = static_cast<std::uint32_t>(n);
     return spanPtr();
   }
   // Ends a prepare(): the value is the first n bytes written (n no larger
-  // than prepared). A short result moves into the node.
+  // than prepared). A short result moves into the node; a shorter long one
+  // gives the tail of its span back.
   void commit(ByteStore& store, std::size_t n) {
     if (size_ > kInline && n <= kInline) {
       char tmp[kInline];
       if (n) std::memcpy(tmp, spanPtr(), n);
       drop(store);
       if (n) std::memcpy(small_, tmp, n);
+    } else if (size_ > kInline) {
+      store.releaseTail(spanPtr(), ByteStore::spanFor(n), ByteStore::spanFor(size_));
     }
     size_ = static_cast<std::uint32_t>(n);
   }
   void clear(ByteStore& store) { drop(store); }
 
  private:
-  // A long value's span: its address in the first eight bytes of small_,
-  // its capacity in the next four; copied out and in, since the value is
-  // only aligned as an int.
-  static constexpr std::size_t kCapAt = sizeof(char*);
-
+  // A long value's span address, copied out and in: the value is only
+  // aligned as an int.
   char* spanPtr() const {
     char* p;
     std::memcpy(&p, small_, sizeof p);
     return p;
   }
-  std::size_t spanCap() const {
-    std::uint32_t c;
-    std::memcpy(&c, small_ + kCapAt, sizeof c);
-    return c;
-  }
-  // A span for n > kInline bytes; cap receives its size. Throws
-  // std::bad_alloc.
-  static char* newSpan(ByteStore& store, std::size_t n, std::size_t& cap) {
-    if (n > kMaxSize) throw std::bad_alloc();
-    char* q = store.alloc(n, cap);
-    if (cap > kMaxSize) {
-      store.release(q, cap);
-      throw std::bad_alloc();
-    }
-    return q;
-  }
-  // Makes q (a span of newSpan of cap bytes) the value's span, n bytes
-  // long, giving back the old one.
-  void replaceSpan(ByteStore& store, char* q, std::size_t cap, std::size_t n) {
-    drop(store);
-    const std::uint32_t c = static_cast<std::uint32_t>(cap);
-    std::memcpy(small_, &q, sizeof q);
-    std::memcpy(small_ + kCapAt, &c, sizeof c);
-    size_ = static_cast<std::uint32_t>(n);
-  }
+  void setSpan(char* q) { std::memcpy(small_, &q, sizeof q); }
   void drop(ByteStore& store) {
-    if (size_ > kInline) store.release(spanPtr(), spanCap());
+    if (size_ > kInline) store.release(spanPtr(), ByteStore::spanFor(size_));
     size_ = 0;
   }
 
   std::uint32_t size_ = 0;
   char small_[kInline];
-  static_assert(kCapAt + sizeof(std::uint32_t) <= kInline, "a span's address and size fit inline");
+  static_assert(sizeof(char*) <= kInline, "a span's address fits inline");
 };
 
-// A node: 72 bytes. The sibling links are doubly linked with one twist: a
+// A node: 64 bytes. The sibling links are doubly linked with one twist: a
 // first child's prev is the last child of its parent, so that appending
 // needs no link of its own in the parent. The stamp ids share their place
 // with the pointer to the node's rare parts, which hold them once the node
@@ -367,7 +360,7 @@ struct Node {
     value.clear(store);
   }
 };
-static_assert(sizeof(void*) != 8 || sizeof(Node) == 72, "a node is 72 bytes on 64-bit targets");
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node is 64 bytes on 64-bit targets");
 
 // Nodes of one message come from chunks; freed nodes go to a free list and
 // the whole pool is released at once with the message.

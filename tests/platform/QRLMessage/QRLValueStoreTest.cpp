@@ -5,6 +5,7 @@
 
 // White-box: the store and the value type are the parts under test.
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -33,7 +34,8 @@ TEST(ValueStore, AssignAcrossInlineAndStoredSizes) {
   EXPECT_TRUE(v.empty());
   // Growing, shrinking and back, across the inline limit, the span sizes
   // and a block of its own.
-  const std::size_t sizes[] = {0, 1, 16, 17, 31, 32, 33, 100, 5000, 70000, 40, 16, 0, 200000, 3};
+  const std::size_t sizes[] = {0,     1,  8,  9, 16, 17,     31, 32, 33, 100, 5000,
+                               70000, 40, 16, 9, 0,  200000, 3,  64, 65, 63};
   char seed = 'A';
   for (std::size_t n : sizes) {
     const std::string s = pattern(n, seed++);
@@ -83,6 +85,20 @@ TEST(ValueStore, FreedSpansAreReused) {
   Value d;
   d.assign(store, pattern(50, 'd'));
   EXPECT_EQ(room, d.data());
+
+  // A prepared value that turns out shorter but still long keeps the head
+  // of its span and gives the rest back, in spans of their own.
+  Value e;
+  char* wide = e.prepare(store, 200);  // a span of 256
+  std::memcpy(wide, pattern(40, 'e').data(), 40);
+  e.commit(store, 40);
+  EXPECT_EQ(pattern(40, 'e'), std::string(e.view()));
+  Value f, g;
+  f.assign(store, pattern(100, 'f'));
+  g.assign(store, pattern(50, 'g'));
+  EXPECT_EQ(wide + 128, f.data());
+  EXPECT_EQ(wide + 64, g.data());
+  EXPECT_EQ(pattern(40, 'e'), std::string(e.view()));
 }
 
 class StoredValues : public MessageTest {};

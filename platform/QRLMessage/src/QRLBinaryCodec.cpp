@@ -643,13 +643,21 @@ int QRLBinary::init(const char* bytes, int size) {
 }
 
 QRLMessage* QRLMsgFactory::createNew(const char* bytes, int length) {
+  if (!bytes || length <= 0) return nullptr;
+  QRLBinary* m = nullptr;
   try {
-    std::unique_ptr<detail::Tree> t = decode(bytes, length);
-    if (!t) return nullptr;
-    QRLBinary* m = new QRLBinary;
-    m->replaceTree(std::move(t));
+    m = new QRLBinary;
+    // The new message's own empty tree takes the content: no one sees the
+    // message before the decoding is complete.
+    if (!detail::binaryDecode(reinterpret_cast<const unsigned char*>(bytes),
+                              static_cast<std::size_t>(length), m->tree())) {
+      m->destroy();
+      return nullptr;
+    }
+    m->touch();  // as replacing the tree would
     return m;
   } catch (const std::exception&) {
+    if (m) m->destroy();
     return nullptr;
   }
 }

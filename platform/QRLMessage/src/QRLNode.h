@@ -363,17 +363,23 @@ struct Node {
 static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node is 64 bytes on 64-bit targets");
 
 // Nodes of one message come from chunks; freed nodes go to a free list and
-// the whole pool is released at once with the message.
+// the whole pool is released at once with the message. A chunk's nodes are
+// made as they are handed out, so a chunk sized from a decoder's estimate
+// costs no work for the nodes it does not need.
 class NodePool {
  public:
   NodePool() = default;
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
   ~NodePool() {
+    std::size_t made = used_;  // the newest chunk's; older chunks are full
     while (chunks_) {
-      Node* c = chunks_;
-      chunks_ = c[0].parent;
-      delete[] c;
+      Chunk* c = chunks_;
+      Node* nodes = c->nodes();
+      for (std::size_t i = 0; i < made; ++i) nodes[i].~Node();
+      chunks_ = c->prev;
+      made = c->prevSize;
+      ::operator delete(c);
     }
   }
 
@@ -399,16 +405,18 @@ class NodePool {
       const std::size_t size = chunkSize_ == 0              ? firstChunk_
                                : chunkSize_ * 4 < kMaxChunk ? chunkSize_ * 4
                                                             : kMaxChunk;
-      // Node 0 of a chunk is its header: its parent links the chunk made
-      // before, so the pool needs no list of its own.
-      Node* c = new Node[size + 1];
-      held_ += (size + 1) * sizeof(Node);
-      c[0].parent = chunks_;
+      const std::size_t bytes = sizeof(Chunk) + size * sizeof(Node);
+      Chunk* c = static_cast<Chunk*>(::operator new(bytes));
+      held_ += bytes;
+      c->prev = chunks_;
+      c->prevSize = chunkSize_;
       chunks_ = c;
       chunkSize_ = size;
       used_ = 0;
     }
-    return &chunks_[1 + used_++];
+    Node* n = new (chunks_->nodes() + used_) Node;
+    ++used_;
+    return n;
   }
   // The storage of the nodes' long values.
   ByteStore& bytes() { return bytes_; }
@@ -424,15 +432,23 @@ class NodePool {
   }
 
  private:
+  // The head of a chunk, its nodes right behind it: the chunk made before
+  // and its size, so the pool needs no list of its own.
+  struct alignas(Node) Chunk {
+    Chunk* prev;
+    std::size_t prevSize;
+    Node* nodes() { return reinterpret_cast<Node*>(this + 1); }
+  };
+
   static constexpr std::size_t kFirstChunk = 8;
   static constexpr std::size_t kMaxChunk = 512;
   // Declared first so that it outlives the nodes, whose values point into it.
   ByteStore bytes_;
-  Node* chunks_ = nullptr;  // the newest chunk
-  std::size_t held_ = 0;    // bytes of all chunks
+  Chunk* chunks_ = nullptr;  // the newest chunk
+  std::size_t held_ = 0;     // bytes of all chunks
   std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
-  std::size_t used_ = 0;
+  std::size_t used_ = 0;  // nodes made in the newest chunk
   Node* free_ = nullptr;
 };
 

@@ -291,10 +291,24 @@ struct In {
     p += n;
     return true;
   }
-  bool string(Value& v, ByteStore& bytes) {
+  // A node's value into tree t: a short one into the node, a long one
+  // borrowed from t's copy of the input, made at the first long value from
+  // the rest of the input (the reader moves onto the copy).
+  bool value(Value& v, Tree& t) {
     std::uint32_t n;
     if (!varint32(n) || n > left()) return false;
-    v.assign(bytes, reinterpret_cast<const char*>(p), n);
+    if (n <= Value::kInline) {
+      v.assign(t.pool.bytes(), reinterpret_cast<const char*>(p), n);
+    } else {
+      if (!t.input) {
+        const std::size_t rest = left();
+        t.input.reset(new char[rest]);
+        std::memcpy(t.input.get(), p, rest);
+        p = reinterpret_cast<const unsigned char*>(t.input.get());
+        end = p + rest;
+      }
+      v.borrow(t.pool.bytes(), reinterpret_cast<const char*>(p), n);
+    }
     p += n;
     return true;
   }
@@ -336,7 +350,7 @@ bool getHeader(In& in, Header& h) {
   return targetsValid(h.targets);
 }
 
-bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& children) {
+bool getNode(In& in, Node* n, Tree& tree, bool bytesKind, std::uint32_t& children) {
   std::uint8_t f;
   if (!in.u8(f)) return false;
   if ((f & kBinBytes) && (!bytesKind || !(f & kBinValue))) return false;
@@ -359,7 +373,7 @@ bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& c
     if (!in.string(ns) || !in.string(type) || !setNodeStamp(n, std::move(ns), std::move(type)))
       return false;
   }
-  if ((f & kBinValue) && (!in.string(n->value, bytes) || n->value.empty())) return false;
+  if ((f & kBinValue) && (!in.value(n->value, tree) || n->value.empty())) return false;
   if (f & kBinBytes) n->flags |= kBinaryValue;
   children = 0;
   // Each node takes at least one byte, so a larger count cannot be true.
@@ -437,7 +451,7 @@ bool getTree(In& in, Tree& out, bool bytesKind) {
   if (in.left() > budget && countNodes(in, budget) > budget) return false;
   std::size_t nodes = 1;
   std::uint32_t children;
-  if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;
+  if (!getNode(in, out.root, out, bytesKind, children)) return false;
   FrameStack stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
@@ -451,7 +465,7 @@ bool getTree(In& in, Tree& out, bool bytesKind) {
     if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
-    if (!getNode(in, c, out.pool.bytes(), bytesKind, children)) return false;
+    if (!getNode(in, c, out, bytesKind, children)) return false;
     if (children) stack.push_back({c, children});
   }
   return true;
@@ -549,11 +563,11 @@ bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   const std::size_t covered = kBinaryHeadSize + payload;
   if (libdeflate_crc32(0, data, covered) != le32(data + covered)) return false;
 
-  // Blocks sized from the input, so that a message takes one block of
-  // nodes and one of values: a node takes some 16 bytes of payload, and a
-  // value's span at most twice its bytes.
+  // A first chunk of nodes sized from the input, so that a message takes
+  // one: a node takes some 16 bytes of payload (the nodes it does not need
+  // cost no work). Long values need no block: they stay in the tree's copy
+  // of the input.
   out.pool.expect(payload / 16 + 1);
-  out.pool.bytes().expect(payload * 2);
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;
   if (!getTree(in, out, version >= 2)) return false;

@@ -190,22 +190,33 @@ class ByteStore {
 // the tree the node belongs to. 12 bytes, aligned as an int, so that it
 // packs into the node beside the ids: a long value's span is always the
 // one ByteStore::spanFor gives for its length, so only its address is kept.
+// A long value of a decoded message may instead point into the tree's copy
+// of its input (borrow): no span of its own until it changes.
 class Value {
  public:
   static constexpr std::size_t kInline = 8;
-  // Longest value: its length is kept in 32 bits (the API's lengths are
-  // ints anyway).
-  static constexpr std::size_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
+  // Longest value: its length is kept in 31 bits (the API's lengths are
+  // ints anyway), the last one tells a borrowed value.
+  static constexpr std::size_t kMaxSize = (std::size_t(1) << 31) - 1;
 
   Value() = default;
   // Two values never share a span: copies go through assign().
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return size_ & ~kBorrowed; }
   bool empty() const { return size_ == 0; }
-  const char* data() const { return size_ <= kInline ? small_ : spanPtr(); }
-  std::string_view view() const { return std::string_view(data(), size_); }
+  const char* data() const { return size() <= kInline ? small_ : spanPtr(); }
+  std::string_view view() const { return std::string_view(data(), size()); }
+
+  // Sets the value to the n (more than kInline, at most kMaxSize) bytes at
+  // p, which must stay as they are while the value holds them: bytes of
+  // the tree's copy of a decoded input.
+  void borrow(ByteStore& store, const char* p, std::size_t n) {
+    drop(store);
+    setSpan(const_cast<char*>(p));
+    size_ = static_cast<std::uint32_t>(n) | kBorrowed;
+  }
 
   // Sets the value to the n bytes at p, which may lie inside this value.
   // Throws std::bad_alloc, leaving the value as it was.
@@ -219,7 +230,7 @@ class Value {
       return;
     }
     if (n > kMaxSize) throw std::bad_alloc();
-    if (size_ > kInline && ByteStore::spanFor(size_) == ByteStore::spanFor(n)) {
+    if (ownsSpan() && ByteStore::spanFor(size_) == ByteStore::spanFor(n)) {
       std::memmove(spanPtr(), p, n);
       size_ = static_cast<std::uint32_t>(n);
       return;
@@ -243,7 +254,7 @@ class Value {
       return small_;
     }
     if (n > kMaxSize) throw std::bad_alloc();
-    if (!(size_ > kInline && ByteStore::spanFor(size_) == ByteStore::spanFor(n))) {
+    if (!(ownsSpan() && ByteStore::spanFor(size_) == ByteStore::spanFor(n))) {
       std::size_t cap;
       char* q = store.alloc(n, cap);
       drop(store);
@@ -256,12 +267,12 @@ class Value {
   // than prepared). A short result moves into the node; a shorter long one
   // gives the tail of its span back.
   void commit(ByteStore& store, std::size_t n) {
-    if (size_ > kInline && n <= kInline) {
+    if (ownsSpan() && n <= kInline) {
       char tmp[kInline];
       if (n) std::memcpy(tmp, spanPtr(), n);
       drop(store);
       if (n) std::memcpy(small_, tmp, n);
-    } else if (size_ > kInline) {
+    } else if (ownsSpan()) {
       store.releaseTail(spanPtr(), ByteStore::spanFor(n), ByteStore::spanFor(size_));
     }
     size_ = static_cast<std::uint32_t>(n);
@@ -277,10 +288,13 @@ class Value {
     return p;
   }
   void setSpan(char* q) { std::memcpy(small_, &q, sizeof q); }
+  bool ownsSpan() const { return size_ > kInline && !(size_ & kBorrowed); }
   void drop(ByteStore& store) {
-    if (size_ > kInline) store.release(spanPtr(), ByteStore::spanFor(size_));
+    if (ownsSpan()) store.release(spanPtr(), ByteStore::spanFor(size_));
     size_ = 0;
   }
+
+  static constexpr std::uint32_t kBorrowed = 1u << 31;
 
   std::uint32_t size_ = 0;
   char small_[kInline];
@@ -468,6 +482,9 @@ struct Header {
 
 // A message's content: its nodes, its root and its header.
 struct Tree {
+  // One copy of the part of a decoded input that holds long values, which
+  // point into it until they change; null for other trees.
+  std::unique_ptr<char[]> input;
   NodePool pool;
   // The first root lives in the tree itself, so an empty message takes no
   // chunk of nodes. Once another root replaces it, it goes to the pool's

@@ -132,8 +132,7 @@ class ByteStore {
   // Bytes of the blocks the store holds.
   std::size_t heldBytes() const { return held_; }
   // The size of the span that alloc gives for n bytes (a power of two of
-  // at least kMinSpan). O(1). Throws std::bad_alloc past half the address
-  // space.
+  // at least kMinSpan). O(1). Throws std::bad_alloc past the largest span.
   static std::size_t spanFor(std::size_t n) { return kMinSpan << sizeClass(n); }
   // Gives back the tail of a span of cap bytes past its first keep bytes
   // (keep itself a span size, no more than cap), as spans of their own.
@@ -152,13 +151,16 @@ class ByteStore {
   static constexpr std::size_t kMinSpan = 32;
   static constexpr std::size_t kFirstChunk = 512;
   static constexpr std::size_t kMaxChunk = 64 * 1024;
-  static constexpr unsigned kClasses = sizeof(std::size_t) * 8 - 5;
+  // Spans of 32 bytes to 2 GiB, enough for any value (Value::kMaxSize),
+  // so that the free lists keep the store (and every message) small.
+  static constexpr unsigned kClasses = 27;
   // Each block starts with the link to the block made before it, so the
   // store needs no list of its own; a whole span keeps the spans aligned.
   static constexpr std::size_t kChunkHead = kMinSpan;
 
+  // Throws std::bad_alloc for a span larger than the largest class.
   static unsigned sizeClass(std::size_t n) {
-    if (n > (std::numeric_limits<std::size_t>::max() >> 1)) throw std::bad_alloc();
+    if (n > (kMinSpan << (kClasses - 1))) throw std::bad_alloc();
     if (n <= kMinSpan) return 0;
     // The bits of n - 1 past those of kMinSpan - 1 (five).
     return static_cast<unsigned>(std::numeric_limits<unsigned long long>::digits -

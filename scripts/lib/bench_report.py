@@ -128,6 +128,9 @@ def verdict(ok):
 for case, label, goals in (
         ("record/whole", "same data model",
          (("msgpack", 0.7), ("protobuf", 0.7), ("protobuf-arena", 0.7))),
+        # The nearer step on the way to 0.7.
+        ("record/whole", "same data model, nearer step",
+         (("msgpack", 0.9), ("protobuf", 0.8))),
         ("record/own-model", "peers' own model", (("protobuf", 1.75),))):
     for peer, limit in goals:
         r = ratios.get((case, peer))

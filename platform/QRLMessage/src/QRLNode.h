@@ -105,7 +105,11 @@ class ByteStore {
       return p;
     }
     if (left_ < size) {
-      std::size_t chunk = chunkSize_ == 0 ? firstChunk_ : chunkSize_ * 4;
+      // A few blocks under the allocator's small-block limit first (see
+      // kSmallChunk), then growing by four.
+      std::size_t chunk = chunkSize_ == 0        ? firstChunk_
+                          : made_ < kSmallChunks ? kSmallChunk
+                                                 : chunkSize_ * 4;
       while (chunk < size) chunk *= 4;
       if (chunk > kMaxChunk) chunk = kMaxChunk;
       char* c = newChunk(chunk);
@@ -120,6 +124,7 @@ class ByteStore {
         left_ -= span;
       }
       chunkSize_ = chunk;
+      ++made_;
       next_ = c;
       left_ = chunk;
     }
@@ -151,6 +156,12 @@ class ByteStore {
   static constexpr std::size_t kMinSpan = 32;
   static constexpr std::size_t kFirstChunk = 512;
   static constexpr std::size_t kMaxChunk = 64 * 1024;
+  // Blocks up to about 1 KiB come from the C library's per-thread caches;
+  // a larger one takes the allocator's slow path (and makes it gather its
+  // freed small blocks), which costs a round trip of a small message more
+  // than the blocks themselves: the first chunks stay under it.
+  static constexpr std::size_t kSmallChunk = 1024 - 64;
+  static constexpr unsigned kSmallChunks = 4;  // chunks made before they grow
   // Spans of 32 bytes to 2 GiB, enough for any value (Value::kMaxSize),
   // so that the free lists keep the store (and every message) small.
   static constexpr unsigned kClasses = 27;
@@ -181,6 +192,7 @@ class ByteStore {
   std::size_t held_ = 0;    // bytes of all blocks
   std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
+  unsigned made_ = 0;  // chunks made
   char* next_ = nullptr;
   std::size_t left_ = 0;
   char* free_[kClasses] = {};
@@ -400,10 +412,10 @@ class NodePool {
   }
 
   // Before the first alloc: a first chunk of about n nodes (a decoder
-  // knows its input), so that one block holds them.
+  // knows its input), as far as a small chunk goes.
   void expect(std::size_t n) {
     if (chunkSize_ != 0) return;
-    firstChunk_ = n < kFirstChunk ? kFirstChunk : n > kMaxChunk ? kMaxChunk : n;
+    firstChunk_ = n < kFirstChunk ? kFirstChunk : n > kSmallChunk ? kSmallChunk : n;
   }
 
   // A fresh, unlinked node. Throws std::bad_alloc.
@@ -416,9 +428,11 @@ class NodePool {
     }
     if (used_ == chunkSize_) {
       // Chunks grow so that small messages stay small and large ones need
-      // few allocations: by four, since chunks past the first are large
-      // blocks, each a slow trip through the allocator.
+      // few allocations: a few small ones first (see kSmallChunk), then by
+      // four, since larger chunks are large blocks, each a slow trip
+      // through the allocator.
       const std::size_t size = chunkSize_ == 0              ? firstChunk_
+                               : made_ < kSmallChunks       ? kSmallChunk
                                : chunkSize_ * 4 < kMaxChunk ? chunkSize_ * 4
                                                             : kMaxChunk;
       const std::size_t bytes = sizeof(Chunk) + size * sizeof(Node);
@@ -428,6 +442,7 @@ class NodePool {
       c->prevSize = chunkSize_;
       chunks_ = c;
       chunkSize_ = size;
+      ++made_;
       used_ = 0;
     }
     Node* n = new (chunks_->nodes() + used_) Node;
@@ -458,12 +473,17 @@ class NodePool {
 
   static constexpr std::size_t kFirstChunk = 8;
   static constexpr std::size_t kMaxChunk = 512;
+  // Nodes of a chunk that stays a small block of the C library's allocator
+  // (see ByteStore::kSmallChunk), and how many such chunks come first.
+  static constexpr std::size_t kSmallChunk = (1024 - 64) / sizeof(Node);
+  static constexpr unsigned kSmallChunks = 4;
   // Declared first so that it outlives the nodes, whose values point into it.
   ByteStore bytes_;
   Chunk* chunks_ = nullptr;  // the newest chunk
   std::size_t held_ = 0;     // bytes of all chunks
   std::size_t firstChunk_ = kFirstChunk;
   std::size_t chunkSize_ = 0;
+  unsigned made_ = 0;     // chunks made
   std::size_t used_ = 0;  // nodes made in the newest chunk
   Node* free_ = nullptr;
 };

@@ -216,7 +216,7 @@ TEST_F(Budget, IsPerThreadAndEncodersIgnoreIt) {
 }
 
 // A decoded message of many short values holds its nodes and little else:
-// no block per node or value, chunks filled (today 80 bytes a node).
+// no block per node or value, chunks filled (today 64 bytes a node).
 TEST(DecodedMemory, ShortValuesCostTheirNodesOnly) {
   constexpr std::size_t kMany = 10000;
   Msg m = newMessage();

@@ -11,6 +11,9 @@
 // The phases are ours alone, with their allocations; the peers' phases
 // start from their own models. Phases that a library does not have are not
 // measured.
+// message/large-decode is the memory of decoding: the bytes a decoded
+// message of many nodes asks of the heap per node, and the bytes an input
+// over the node budget costs per input byte before it is refused.
 
 #include <QRLMessage/QRLMsg.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "support/BenchAlloc.h"
 #include "support/BenchStats.h"
@@ -190,6 +194,75 @@ void textWhole(benchmark::State& state) {
   });
 }
 
+// Nodes of the large messages: enough that the message's fixed parts
+// vanish in the figure per node.
+constexpr int kLargeNodes = 100000;
+
+// A root with kLargeNodes - 1 children holding short numbers, as a large
+// list of a record's fields would.
+struct LargeInputs {
+  std::string values;     // that message in the binary form
+  std::string anonymous;  // kLargeNodes bare nodes, binary: one byte each
+  std::string text;       // the same as text: four bytes each
+  LargeInputs() {
+    OwnedMessage m(QRLMsgFactory::createNew());
+    std::unique_ptr<QRLMessageIterator> it(m.msg->newIterator());
+    for (int i = 1; i < kLargeNodes; ++i) {
+      if (it->putValue(i % 1000, 1026) != 0) std::abort();
+    }
+    it.reset();
+    text = "<?qrl 40500?><message><_>";
+    for (int i = 1; i < kLargeNodes; ++i) text += "<_/>";
+    text += "</_></message>";
+    OwnedMessage bare(messageFromText(text));
+    if (serializeMessage(*m.msg, values) != 0 || bare.msg == nullptr ||
+        serializeMessage(*bare.msg, anonymous) != 0) {
+      std::fprintf(stderr, "cannot prepare the large messages\n");
+      std::abort();
+    }
+  }
+};
+
+const LargeInputs& largeInputs() {
+  static const LargeInputs inputs;
+  return inputs;
+}
+
+void largeDecode(benchmark::State& state) {
+  const LargeInputs& in = largeInputs();
+  const auto decodeValues = [&] {
+    return parseOnce(in.values.data(), static_cast<int>(in.values.size()));
+  };
+  for (auto _ : state) {
+    if (decodeValues() != 0) {
+      state.SkipWithError("operation failed");
+      return;
+    }
+  }
+  if (!allocationCountingAvailable()) return;
+  state.counters["bytes_per_node"] =
+      static_cast<double>(countAllocations(decodeValues).bytes) / kLargeNodes;
+  // One node over the budget: refused, and what it cost before.
+  QRLBinary::setDecodeNodeBudget(kLargeNodes - 1);
+  int refused = 0;
+  const AllocationCount binary = countAllocations([&] {
+    refused += parseOnce(in.anonymous.data(), static_cast<int>(in.anonymous.size())) != 0;
+  });
+  const AllocationCount text = countAllocations([&] {
+    OwnedMessage m(QRLMsgFactory::createNew());
+    refused += m.msg->fromText(in.text.c_str(), nullptr) != 0;
+  });
+  QRLBinary::setDecodeNodeBudget(0);
+  if (refused != 2) {
+    state.SkipWithError("an input over the budget was not refused");
+    return;
+  }
+  state.counters["refused_binary_per_byte"] =
+      static_cast<double>(binary.bytes) / static_cast<double>(in.anonymous.size());
+  state.counters["refused_text_per_byte"] =
+      static_cast<double>(text.bytes) / static_cast<double>(in.text.size());
+}
+
 BENCHMARK(recordWrite)->Name("record/write/ours")->QRL_BENCH_STATS;
 BENCHMARK(recordSerialize)->Name("record/serialize/ours")->QRL_BENCH_STATS;
 BENCHMARK(recordParse)->Name("record/parse/ours")->QRL_BENCH_STATS;
@@ -199,6 +272,7 @@ BENCHMARK(recordWhole)->Name("record/own-model/ours")->QRL_BENCH_STATS;
 BENCHMARK(textWrite)->Name("text/write/ours")->QRL_BENCH_STATS;
 BENCHMARK(textParse)->Name("text/parse/ours")->QRL_BENCH_STATS;
 BENCHMARK(textWhole)->Name("text/whole/ours")->QRL_BENCH_STATS;
+BENCHMARK(largeDecode)->Name("message/large-decode/ours")->QRL_BENCH_STATS;
 
 // Binary round trip through our own steps.
 [[maybe_unused]] const bool binaryChecked = addValueCheck("ours/binary", [] {

@@ -33,14 +33,16 @@ inline std::string valueText(const QRL::detail::Node& n) {
 // exactKind: also the value kind (the binary form keeps it; the text form
 // carries bytes as their Base64 text, which then reads the same).
 inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b, bool exactKind) {
-  const std::uint32_t kind = exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue);
-  if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs != b.typeNs || a.typeId != b.typeId ||
-      (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
+  // kHasExtra tells where the node keeps its parts, not what it holds.
+  const std::uint32_t kind = std::uint32_t(QRL::detail::kHasExtra) |
+                             (exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue));
+  if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs() != b.typeNs() ||
+      a.typeId() != b.typeId() || (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
     return false;
   if (exactKind ? a.value.view() != b.value.view() : valueText(a) != valueText(b)) return false;
   if (a.flags & QRL::detail::kStampByName)
-    return a.extra && b.extra && a.extra->stampNs == b.extra->stampNs &&
-           a.extra->stampType == b.extra->stampType;
+    return a.extra() && b.extra() && a.extra()->stampNs == b.extra()->stampNs &&
+           a.extra()->stampType == b.extra()->stampType;
   return true;
 }
 
@@ -66,6 +68,34 @@ inline bool sameTree(const QRL::detail::Node* a, const QRL::detail::Node* b, boo
     x = x->next;
     y = y->next;
   }
+}
+
+// The nodes of a subtree, counted over its links.
+inline std::size_t nodesOf(const QRL::detail::Node* top) {
+  std::size_t n = 1;
+  const QRL::detail::Node* x = top;
+  for (;;) {
+    if (x->firstChild) {
+      x = x->firstChild;
+      ++n;
+      continue;
+    }
+    while (x != top && !x->next) x = x->parent;
+    if (x == top) return n;
+    x = x->next;
+    ++n;
+  }
+}
+
+// A decoder's count of an input over the node budget, made before it
+// builds anything, never exceeds what it builds: a budget of exactly the
+// nodes of the decoded tree takes the input, one node less refuses it.
+// decodes(budget) decodes the input under that budget.
+template <class Decodes>
+inline void checkBudgetEdge(std::size_t nodes, Decodes decodes) {
+  if (nodes < 2) return;  // a budget of 0 is the default one
+  fuzz::check(decodes(nodes), "an input of exactly the budget was refused");
+  fuzz::check(!decodes(nodes - 1), "an input over the budget was taken");
 }
 
 inline bool sameHeader(const QRL::detail::Header& a, const QRL::detail::Header& b) {
@@ -116,7 +146,16 @@ inline void decodeBinary(const std::uint8_t* data, std::size_t size) {
 
   QRL::QRLMessage* decoded = QRL::QRLMsgFactory::createNew(bytes, length);
   // Whatever decodes encodes again.
-  if (decoded) wholeBytes(decoded);
+  if (decoded) {
+    wholeBytes(decoded);
+    checkBudgetEdge(nodesOf(binary(decoded)->tree().root), [&](std::size_t budget) {
+      QRL::QRLBinary::setDecodeNodeBudget(budget);
+      QRL::QRLMessage* m = QRL::QRLMsgFactory::createNew(bytes, length);
+      QRL::QRLBinary::setDecodeNodeBudget(0);
+      if (m) m->destroy();
+      return m != nullptr;
+    });
+  }
 
   QRL::QRLMessage* target = host();
   const std::string before = wholeBytes(target);

@@ -23,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::sameHeader(fuzz::binary(m)->tree().header, fuzz::binary(again)->tree().header),
         "text round trip changed the header");
     again->destroy();
+    fuzz::checkBudgetEdge(fuzz::nodesOf(fuzz::binary(m)->tree().root), [&](std::size_t budget) {
+      QRL::QRLMessage* t = QRL::QRLMsgFactory::createNew();
+      QRL::QRLBinary::setDecodeNodeBudget(budget);
+      const bool ok = t->fromText(text, nullptr) == 0;
+      QRL::QRLBinary::setDecodeNodeBudget(0);
+      t->destroy();
+      return ok;
+    });
   } else {
     fuzz::check(fuzz::text(m, "") == before, "failed fromText changed the message");
   }

@@ -12,10 +12,17 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<std::uint64_t> g_blocks{0};
 std::atomic<std::uint64_t> g_news{0};
+std::atomic<std::uint64_t> g_bytes{0};
 
 [[maybe_unused]] inline void bump(std::atomic<std::uint64_t>& counter) {
   if (g_counting.load(std::memory_order_relaxed)) {
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+}
+
+[[maybe_unused]] inline void bumpBytes(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_bytes.store(g_bytes.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }
 }
 
@@ -34,11 +41,13 @@ void __libc_free(void* p);
 
 __attribute__((visibility("default"))) void* malloc(std::size_t size) noexcept {
   bump(g_blocks);
+  bumpBytes(size);
   return __libc_malloc(size);
 }
 
 __attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) noexcept {
   bump(g_blocks);
+  bumpBytes(count * size);
   return __libc_calloc(count, size);
 }
 
@@ -46,6 +55,7 @@ __attribute__((visibility("default"))) void* calloc(std::size_t count, std::size
 // buffer costs one each time.
 __attribute__((visibility("default"))) void* realloc(void* p, std::size_t size) noexcept {
   bump(g_blocks);
+  bumpBytes(size);
   return __libc_realloc(p, size);
 }
 
@@ -77,6 +87,7 @@ bool allocationCountingAvailable() { return QRL_BENCH_COUNT_ALLOCATIONS != 0; }
 void startCounting() {
   g_blocks.store(0, std::memory_order_relaxed);
   g_news.store(0, std::memory_order_relaxed);
+  g_bytes.store(0, std::memory_order_relaxed);
   g_counting.store(true, std::memory_order_relaxed);
 }
 
@@ -85,6 +96,7 @@ AllocationCount stopCounting() {
   AllocationCount c;
   c.blocks = g_blocks.load(std::memory_order_relaxed);
   c.news = g_news.load(std::memory_order_relaxed);
+  c.bytes = g_bytes.load(std::memory_order_relaxed);
   return c;
 }
 

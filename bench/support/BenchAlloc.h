@@ -17,6 +17,9 @@ struct AllocationCount {
   std::uint64_t blocks = 0;
   // Calls of the global operator new alone.
   std::uint64_t news = 0;
+  // Bytes asked for by those blocks (a realloc counts its new size), so a
+  // measured step's memory shows beside its count of blocks.
+  std::uint64_t bytes = 0;
 };
 
 // False in sanitizer builds, whose runtimes own the allocator.

@@ -128,6 +128,9 @@ def verdict(ok):
 for case, label, goals in (
         ("record/whole", "same data model",
          (("msgpack", 0.7), ("protobuf", 0.7), ("protobuf-arena", 0.7))),
+        # The nearer step on the way to 0.7.
+        ("record/whole", "same data model, nearer step",
+         (("msgpack", 0.9), ("protobuf", 0.8))),
         ("record/own-model", "peers' own model", (("protobuf", 1.75),))):
     for peer, limit in goals:
         r = ratios.get((case, peer))
@@ -141,6 +144,14 @@ if ours_allocs is not None and peer_allocs:
     least, who = min(peer_allocs)
     print("  record round trip allocations, same data model: at most the leanest peer's"
           " (%s, %.0f): %.0f, %s" % (who, least, ours_allocs, verdict(ours_allocs <= least)))
+large = rows.get("message/large-decode", {}).get("ours")
+if large and "bytes_per_node" in large:
+    print("  decoded message memory, at most 48 bytes per node: %.1f, %s"
+          % (large["bytes_per_node"], verdict(large["bytes_per_node"] <= 48)))
+    for form in ("binary", "text"):
+        per = large["refused_%s_per_byte" % form]
+        print("  %s input refused by the node budget, at most 8 bytes per input byte first: %.2f, %s"
+              % (form, per, verdict(per <= 8)))
 for case, peer, limit in (("region/alloc+free", "boost-bestfit", 2.0),
                           ("region/findIndex", "lower_bound", 1.5)):
     r = ratios.get((case, peer))

@@ -140,7 +140,7 @@ void putLE(S& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.u8(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool nameNode(const Node* n) { return n->hasName() && n->extra && !n->extra->name.empty(); }
+bool nameNode(const Node* n) { return n->hasName() && n->extra() && !n->extra()->name.empty(); }
 
 // One node: flags and fields, then the child count. False for a node the
 // form cannot carry (what the decoder would refuse).
@@ -160,10 +160,10 @@ bool putNode(S& s, const Node* n) {
   if (n->hasStamp()) {
     byName = (n->flags & kStampByName) != 0;
     if (byName) {
-      if (!n->extra || n->extra->stampType.empty()) return false;
+      if (!n->extra() || n->extra()->stampType.empty()) return false;
       f |= kBinStampNames;
     } else {
-      if (n->typeNs < 0 || n->typeId <= 0) return false;
+      if (n->typeNs() < 0 || n->typeId() <= 0) return false;
       f |= kBinStampIds;
     }
   }
@@ -176,20 +176,20 @@ bool putNode(S& s, const Node* n) {
   // Flags, five 32-bit varints and four strings (a length varint each) at
   // most.
   std::size_t most = 1 + 5 * 5 + 4 * 10 + n->value.size();
-  if (n->extra)
-    most += n->extra->name.size() + n->extra->stampNs.size() + n->extra->stampType.size();
+  if (const NodeExtra* x = n->extra())
+    most += x->name.size() + x->stampNs.size() + x->stampType.size();
   if (!s.room(most)) return false;
   s.u8(f);
   if (f & kBinId) putVarint(s, static_cast<std::uint32_t>(n->id));
-  if (f & kBinName) putString(s, n->extra->name);
+  if (f & kBinName) putString(s, n->extra()->name);
   if (f & kBinNamespace) putVarint(s, static_cast<std::uint32_t>(n->elemNs));
   if (f & kBinStampIds) {
-    putVarint(s, static_cast<std::uint32_t>(n->typeNs));
-    putVarint(s, static_cast<std::uint32_t>(n->typeId));
+    putVarint(s, static_cast<std::uint32_t>(n->typeNs()));
+    putVarint(s, static_cast<std::uint32_t>(n->typeId()));
   }
   if (f & kBinStampNames) {
-    putString(s, n->extra->stampNs);
-    putString(s, n->extra->stampType);
+    putString(s, n->extra()->stampNs);
+    putString(s, n->extra()->stampType);
   }
   if (f & kBinValue) putString(s, n->value.view());
   if (f & kBinChildren) putVarint(s, children);
@@ -291,10 +291,24 @@ struct In {
     p += n;
     return true;
   }
-  bool string(Value& v, ByteStore& bytes) {
+  // A node's value into tree t: a short one into the node, a long one
+  // borrowed from t's copy of the input, made at the first long value from
+  // the rest of the input (the reader moves onto the copy).
+  bool value(Value& v, Tree& t) {
     std::uint32_t n;
     if (!varint32(n) || n > left()) return false;
-    v.assign(bytes, reinterpret_cast<const char*>(p), n);
+    if (n <= Value::kInline) {
+      v.assign(t.pool.bytes(), reinterpret_cast<const char*>(p), n);
+    } else {
+      if (!t.input) {
+        const std::size_t rest = left();
+        t.input.reset(new char[rest]);
+        std::memcpy(t.input.get(), p, rest);
+        p = reinterpret_cast<const unsigned char*>(t.input.get());
+        end = p + rest;
+      }
+      v.borrow(t.pool.bytes(), reinterpret_cast<const char*>(p), n);
+    }
     p += n;
     return true;
   }
@@ -336,7 +350,7 @@ bool getHeader(In& in, Header& h) {
   return targetsValid(h.targets);
 }
 
-bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& children) {
+bool getNode(In& in, Node* n, Tree& tree, bool bytesKind, std::uint32_t& children) {
   std::uint8_t f;
   if (!in.u8(f)) return false;
   if ((f & kBinBytes) && (!bytesKind || !(f & kBinValue))) return false;
@@ -349,7 +363,9 @@ bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& c
   }
   if ((f & kBinNamespace) && !in.positive(n->elemNs)) return false;
   if (f & kBinStampIds) {
-    if (!in.nonNegative(n->typeNs) || !in.positive(n->typeId)) return false;
+    std::int32_t ns, type;
+    if (!in.nonNegative(ns) || !in.positive(type)) return false;
+    n->setStampIds(ns, type);
     n->flags |= kHasStamp;
   }
   if (f & kBinStampNames) {
@@ -357,7 +373,7 @@ bool getNode(In& in, Node* n, ByteStore& bytes, bool bytesKind, std::uint32_t& c
     if (!in.string(ns) || !in.string(type) || !setNodeStamp(n, std::move(ns), std::move(type)))
       return false;
   }
-  if ((f & kBinValue) && (!in.string(n->value, bytes) || n->value.empty())) return false;
+  if ((f & kBinValue) && (!in.value(n->value, tree) || n->value.empty())) return false;
   if (f & kBinBytes) n->flags |= kBinaryValue;
   children = 0;
   // Each node takes at least one byte, so a larger count cannot be true.
@@ -394,11 +410,48 @@ class FrameStack {
   std::size_t size_ = 0;
 };
 
+// Skips one length-prefixed string; false when it runs past the end.
+bool skipString(In& in) {
+  std::uint32_t n;
+  if (!in.varint32(n) || n > in.left()) return false;
+  in.p += n;
+  return true;
+}
+
+// The nodes of the tree at in, counted up to limit + 1 without building
+// anything: each node's fields are skipped as getNode reads them, so the
+// count of an input that decodes is exact. Counting stops at the first
+// field that cannot be read (the decoder then refuses the input anyway).
+std::size_t countNodes(In in, std::size_t limit) {
+  std::uint64_t pending = 1;  // nodes announced and not yet read
+  std::size_t nodes = 0;
+  while (pending != 0 && nodes <= limit) {
+    std::uint8_t f;
+    std::uint32_t v;
+    if (!in.u8(f)) break;
+    if ((f & kBinId) && !in.varint32(v)) break;
+    if ((f & kBinName) && !skipString(in)) break;
+    if ((f & kBinNamespace) && !in.varint32(v)) break;
+    if ((f & kBinStampIds) && (!in.varint32(v) || !in.varint32(v))) break;
+    if ((f & kBinStampNames) && (!skipString(in) || !skipString(in))) break;
+    if ((f & kBinValue) && !skipString(in)) break;
+    std::uint32_t children = 0;
+    if ((f & kBinChildren) && !in.varint32(children)) break;
+    ++nodes;
+    pending += children;
+    --pending;
+  }
+  return nodes;
+}
+
 bool getTree(In& in, Tree& out, bool bytesKind) {
   const std::size_t budget = decodeNodeBudget();
+  // A node takes at least one byte: only an input longer than the budget
+  // can hold more nodes, and it is counted before it costs any memory.
+  if (in.left() > budget && countNodes(in, budget) > budget) return false;
   std::size_t nodes = 1;
   std::uint32_t children;
-  if (!getNode(in, out.root, out.pool.bytes(), bytesKind, children)) return false;
+  if (!getNode(in, out.root, out, bytesKind, children)) return false;
   FrameStack stack;
   if (children) stack.push_back({out.root, children});
   while (!stack.empty()) {
@@ -412,7 +465,7 @@ bool getTree(In& in, Tree& out, bool bytesKind) {
     if (stack.size() >= static_cast<std::size_t>(kMaxDepth) || ++nodes > budget) return false;
     Node* c = out.pool.alloc();
     appendChild(top.node, c);
-    if (!getNode(in, c, out.pool.bytes(), bytesKind, children)) return false;
+    if (!getNode(in, c, out, bytesKind, children)) return false;
     if (children) stack.push_back({c, children});
   }
   return true;
@@ -441,8 +494,7 @@ bool setNodeStamp(Node* n, std::string&& ns, std::string&& type) {
   const int typeId = QRLDefaultMap::findTypeName(type);
   n->flags |= kHasStamp;
   if ((ns.empty() || nsId > 0) && typeId > 0) {
-    n->typeNs = nsId;
-    n->typeId = typeId;
+    n->setStampIds(nsId, typeId);
     return true;
   }
   NodeExtra& x = n->ensureExtra();
@@ -511,11 +563,11 @@ bool binaryDecode(const unsigned char* data, std::size_t size, Tree& out) {
   const std::size_t covered = kBinaryHeadSize + payload;
   if (libdeflate_crc32(0, data, covered) != le32(data + covered)) return false;
 
-  // Blocks sized from the input, so that a message takes one block of
-  // nodes and one of values: a node takes some 16 bytes of payload, and a
-  // value's span at most twice its bytes.
+  // A first chunk of nodes sized from the input, so that a message takes
+  // one: a node takes some 16 bytes of payload (the nodes it does not need
+  // cost no work). Long values need no block: they stay in the tree's copy
+  // of the input.
   out.pool.expect(payload / 16 + 1);
-  out.pool.bytes().expect(payload * 2);
   In in{data + kBinaryHeadSize, data + covered};
   if (form == kFormHeader && !getHeader(in, out.header)) return false;
   if (!getTree(in, out, version >= 2)) return false;
@@ -605,13 +657,21 @@ int QRLBinary::init(const char* bytes, int size) {
 }
 
 QRLMessage* QRLMsgFactory::createNew(const char* bytes, int length) {
+  if (!bytes || length <= 0) return nullptr;
+  QRLBinary* m = nullptr;
   try {
-    std::unique_ptr<detail::Tree> t = decode(bytes, length);
-    if (!t) return nullptr;
-    QRLBinary* m = new QRLBinary;
-    m->replaceTree(std::move(t));
+    m = new QRLBinary;
+    // The new message's own empty tree takes the content: no one sees the
+    // message before the decoding is complete.
+    if (!detail::binaryDecode(reinterpret_cast<const unsigned char*>(bytes),
+                              static_cast<std::size_t>(length), m->tree())) {
+      m->destroy();
+      return nullptr;
+    }
+    m->touch();  // as replacing the tree would
     return m;
   } catch (const std::exception&) {
+    if (m) m->destroy();
     return nullptr;
   }
 }

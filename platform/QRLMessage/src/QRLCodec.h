@@ -19,10 +19,11 @@ namespace detail {
 constexpr std::size_t kMaxTextSize = std::size_t(256) << 20;
 // Largest binary input the decoder accepts: the limit of the text form.
 constexpr std::size_t kMaxBinarySize = kMaxTextSize;
-// Most nodes one decode (either form) builds. A node costs about 96 bytes
-// in memory but can take one byte of binary input or four of text, so
-// without a budget a small hostile message would take gigabytes; 4 million
-// nodes hold any real message and cost about 400 MB at most.
+// Most nodes one decode (either form) builds. A node costs 64 bytes in
+// memory but can take one byte of binary input or four of text, so without
+// a budget a small hostile message would take gigabytes; 4 million nodes
+// hold any real message and cost about 260 MB at most. An input long
+// enough to hold more is counted before anything is built, and refused.
 constexpr std::size_t kMaxDecodeNodes = 4000000;
 
 // The node budget of decodes on this thread: kMaxDecodeNodes unless a test

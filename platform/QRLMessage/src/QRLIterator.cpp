@@ -299,15 +299,15 @@ std::string QRLBinaryIterator::curName() const {
 
 std::string QRLBinaryIterator::curType() const {
   if (!cur_ || !cur_->hasStamp()) return std::string();
-  if ((cur_->flags & detail::kStampByName) && cur_->extra)
-    return QRLDefaultMap::typeKey(cur_->extra->stampNs, cur_->extra->stampType);
-  return QRLDefaultMap::typeKey(cur_->typeNs, cur_->typeId);
+  if ((cur_->flags & detail::kStampByName) && cur_->extra())
+    return QRLDefaultMap::typeKey(cur_->extra()->stampNs, cur_->extra()->stampType);
+  return QRLDefaultMap::typeKey(cur_->typeNs(), cur_->typeId());
 }
 
 int QRLBinaryIterator::curStampIds(int& nsId, int& typeId) const {
   if (!cur_ || !cur_->hasStamp() || (cur_->flags & detail::kStampByName)) return -1;
-  nsId = cur_->typeNs;
-  typeId = cur_->typeId;
+  nsId = cur_->typeNs();
+  typeId = cur_->typeId();
   return 0;
 }
 
@@ -407,8 +407,8 @@ int QRLBinaryIterator::setNamespace(int nsId) {
 }
 
 int QRLBinaryIterator::setNamespaceChild(int nsId) {
-  if (!cur_ || !cur_->lastChild || nsId < 0) return -1;
-  cur_->lastChild->elemNs = nsId;
+  if (!cur_ || !cur_->firstChild || nsId < 0) return -1;
+  cur_->lastChild()->elemNs = nsId;
   msg_->touch();
   return 0;
 }
@@ -444,8 +444,7 @@ int QRLBinaryIterator::setComplexType(int nsId, int typeId) {
   // The first stamp wins: a derived record stamps its own type before its
   // base part's writer stamps the same node.
   if (cur_->hasStamp()) return 0;
-  cur_->typeNs = nsId;
-  cur_->typeId = typeId;
+  cur_->setStampIds(nsId, typeId);
   cur_->flags |= detail::kHasStamp;
   msg_->touch();
   return 0;
@@ -468,7 +467,7 @@ int QRLBinaryIterator::setComplexType(const std::string& nsName, const std::stri
   } catch (const std::exception&) {
     return -1;
   }
-  cur_->typeNs = cur_->typeId = 0;
+  cur_->setStampIds(0, 0);
   cur_->flags |= detail::kHasStamp | detail::kStampByName;
   msg_->touch();
   return 0;

@@ -11,7 +11,7 @@ namespace detail {
 
 const std::string& Node::name() const {
   static const std::string empty;
-  return hasName() && extra ? extra->name : empty;
+  return hasName() && extra() ? extra()->name : empty;
 }
 
 namespace {
@@ -20,12 +20,11 @@ namespace {
 void copyData(const Node& src, Node& dst, ByteStore& bytes) {
   dst.id = src.id;
   dst.elemNs = src.elemNs;
-  dst.typeNs = src.typeNs;
-  dst.typeId = src.typeId;
   dst.value.assign(bytes, src.value.view());
-  if (src.extra) dst.extra.reset(new NodeExtra(*src.extra));
+  if (const NodeExtra* x = src.extra()) dst.ensureExtra() = *x;
+  dst.setStampIds(src.typeNs(), src.typeId());
   // Flags last: a node whose copy failed half-way carries no flag that
-  // points at missing extra data.
+  // points at missing extra data (kHasExtra, set with the extra, agrees).
   dst.flags = src.flags;
 }
 
@@ -85,10 +84,7 @@ void releaseSubtree(Node* node, Tree& tree) {
     Node* p = n->parent;
     Node* next = n->next;
     p->firstChild = next;
-    if (next)
-      next->prev = nullptr;
-    else
-      p->lastChild = nullptr;
+    if (next) next->prev = n->prev;  // the last child, as for any first child
     tree.pool.release(n);
     n = next ? next : p;
   }

@@ -116,8 +116,8 @@ struct Writer {
   bool open(const Node* n, std::string& tag) {
     const std::string* nameAttr = nullptr;
     if (n->hasName()) {
-      if (!n->extra || n->extra->name.empty() || n->id != 0) return false;
-      const std::string& name = n->extra->name;
+      if (!n->extra() || n->extra()->name.empty() || n->id != 0) return false;
+      const std::string& name = n->extra()->name;
       if (isValidName(name) && name != "_") {
         tag = name;
       } else {
@@ -140,18 +140,18 @@ struct Writer {
     if (n->hasStamp()) {
       std::string ns, type;
       if (n->flags & kStampByName) {
-        if (!n->extra || n->extra->stampType.empty()) return false;
-        escape(ns, n->extra->stampNs, ':');
+        if (!n->extra() || n->extra()->stampType.empty()) return false;
+        escape(ns, n->extra()->stampNs, ':');
         // A raw "_<id>" type names a type id (one without a name of its
         // own); a stamp name of that form is written escaped.
         int id;
-        const bool looksLikeId = isGenerated(n->extra->stampType, id);
+        const bool looksLikeId = isGenerated(n->extra()->stampType, id);
         if (looksLikeId) type = "&#x5F;";
-        escape(type, n->extra->stampType.substr(looksLikeId ? 1 : 0), ':');
+        escape(type, n->extra()->stampType.substr(looksLikeId ? 1 : 0), ':');
       } else {
-        if (n->typeNs < 0 || n->typeId <= 0) return false;
-        if (n->typeNs > 0) escape(ns, nsName(n->typeNs), ':');
-        escape(type, typeName(n->typeId), ':');
+        if (n->typeNs() < 0 || n->typeId() <= 0) return false;
+        if (n->typeNs() > 0) escape(ns, nsName(n->typeNs()), ':');
+        escape(type, typeName(n->typeId()), ':');
       }
       out += " type=\"";
       out += ns;
@@ -514,8 +514,7 @@ class Parser {
       int typeId;
       if (isGenerated(rawType, typeId) && (ns.empty() || nsId > 0)) {
         // A type id without a name of its own.
-        n->typeNs = nsId;
-        n->typeId = typeId;
+        n->setStampIds(nsId, typeId);
         n->flags |= kHasStamp;
       } else if (!decoded(rawType, type) || !setNodeStamp(n, std::move(ns), std::move(type))) {
         return false;
@@ -589,6 +588,24 @@ bool parsable(const char* text, std::size_t size) {
   return text && size <= kMaxTextSize && !std::memchr(text, 0, size);
 }
 
+// Whether the text holds more elements than the node budget allows, told
+// before anything is built. In a text that parses, every '<' before a name
+// starts an element (values and attributes hold no raw '<'), so the count
+// is exact there; the envelope of the whole-message form is no node. An
+// element takes at least four bytes ("<a/>"), so only a text long enough
+// to exceed the budget is counted.
+bool overBudget(const char* text, std::size_t size, bool envelope) {
+  const std::size_t budget = decodeNodeBudget() + (envelope ? 1 : 0);
+  if (size / 4 <= budget) return false;
+  std::size_t elements = 0;
+  const char* const end = text + size;
+  for (const char* p = text;; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (!p) return false;
+    if (p + 1 < end && isNameStart(p[1]) && ++elements > budget) return true;
+  }
+}
+
 }  // namespace
 
 bool textWrite(const Node* node, const Header* header, const std::string& indent,
@@ -601,13 +618,13 @@ bool textWrite(const Node* node, const Header* header, const std::string& indent
 }
 
 bool textParseMessage(const char* text, std::size_t size, Tree& out) {
-  if (!parsable(text, size)) return false;
+  if (!parsable(text, size) || overBudget(text, size, true)) return false;
   Parser parser(text, size, out);
   return parser.message();
 }
 
 bool textParseElement(const char* text, std::size_t size, Tree& out) {
-  if (!parsable(text, size)) return false;
+  if (!parsable(text, size) || overBudget(text, size, false)) return false;
   Parser parser(text, size, out);
   return parser.elementOnly();
 }

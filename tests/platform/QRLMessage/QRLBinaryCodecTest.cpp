@@ -179,9 +179,9 @@ TEST(BinaryRoundTrip, SubtreeBecomesTheRootOrAnAppendedChild) {
   ASSERT_EQ(0, at->deserializeToChild(whole.data(), static_cast<int>(whole.size())));
   EXPECT_EQ("data", at->curName());
   const QRL::detail::Node* here = dynamic_cast<QRL::QRLBinaryIterator&>(*at).node();
-  ASSERT_NE(here->lastChild, here->firstChild);
-  EXPECT_EQ(node, dumpNode(here->lastChild));
-  EXPECT_EQ(node, dumpNode(here->lastChild->prev));
+  ASSERT_NE(here->lastChild(), here->firstChild);
+  EXPECT_EQ(node, dumpNode(here->lastChild()));
+  EXPECT_EQ(node, dumpNode(here->lastChild()->prev));
   EXPECT_EQ(1026, here->firstChild->id);
   EXPECT_EQ("header time=42 target=\"host\"\n", dumpHeader(treeOf(target.get()).header));
 }

@@ -64,16 +64,16 @@ inline std::string dumpNode(const QRL::detail::Node* top) {
   for (;;) {
     out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
     if (n->hasName())
-      out += "name=" + quoted(n->extra ? n->extra->name : "?");
+      out += "name=" + quoted(n->extra() ? n->extra()->name : "?");
     else
       out += "id=" + std::to_string(n->id);
     if (n->elemNs) out += " ns=" + std::to_string(n->elemNs);
     if (n->hasStamp()) {
       if (n->flags & QRL::detail::kStampByName)
-        out += " stamp=" + quoted(n->extra ? n->extra->stampNs : "?") + ":" +
-               quoted(n->extra ? n->extra->stampType : "?");
+        out += " stamp=" + quoted(n->extra() ? n->extra()->stampNs : "?") + ":" +
+               quoted(n->extra() ? n->extra()->stampType : "?");
       else
-        out += " stamp=" + std::to_string(n->typeNs) + ":" + std::to_string(n->typeId);
+        out += " stamp=" + std::to_string(n->typeNs()) + ":" + std::to_string(n->typeId());
     }
     out += " value=" + quoted(valueText(*n)) + "\n";
     if (n->firstChild) {
@@ -173,6 +173,14 @@ inline std::vector<Sample> samples() {
          expectOk(it.seekUp());
          expectOk(it.newChild("_"));
          expectOk(it.putValue(std::string("u"), 0));
+         expectOk(it.seekUp());
+         // A name beside a stamp, which then moves out of the node with it.
+         expectOk(it.newChild("stampedByIds"));
+         expectOk(it.setComplexType(292, 120));
+         expectOk(it.putValue(std::string("a value longer than a node holds"), 0));
+         expectOk(it.seekUp());
+         expectOk(it.newChild("stampedByNames"));
+         expectOk(it.setComplexType("foo", "Bar"));
          expectOk(it.seekUp());
          expectOk(it.newChild("a.b-c"));
          expectOk(it.newChild(1862));  // an id without a curated name

@@ -129,41 +129,78 @@ class Budget : public ::testing::Test {
     for (std::size_t i = 1; i < nodes; ++i) EXPECT_EQ(0, it->putValue(1, 1026));
     return m;
   }
+
+  // The same with every field the forms carry: names, both stamp forms,
+  // namespaces, text and byte values, nesting; an input over the budget is
+  // counted before it is built, so the count must skip each field right.
+  static Msg variedOfNodes(std::size_t nodes) {
+    Msg m = newMessage();
+    Iter it = root(m);
+    EXPECT_EQ(0, it->setComplexType(292, 4242));
+    for (std::size_t i = 1; i < nodes; ++i) {
+      switch (i % 5) {
+        case 0:  // one level deeper
+          EXPECT_EQ(0, it->newChild("plainName"));
+          EXPECT_EQ(0, it->setComplexType("someNs", "someType"));
+          break;
+        case 1:
+          EXPECT_EQ(0, it->putValue(std::string(40, 'v'), 1026));
+          break;
+        case 2:
+          EXPECT_EQ(0, it->putValueBase64(std::string("\x01<\x03", 3), 1027));
+          break;
+        case 3:
+          EXPECT_EQ(0, it->newChild(1028));
+          EXPECT_EQ(0, it->setNamespace(292));
+          EXPECT_EQ(0, it->putValue("a<b", 0));
+          EXPECT_EQ(0, it->seekUp());
+          break;
+        default:
+          EXPECT_EQ(0, it->putChild(1029));
+          break;
+      }
+    }
+    return m;
+  }
 };
 
 TEST_F(Budget, BothDecodersTakeTheBudgetAndRefuseOneNodeMore) {
-  for (const std::size_t nodes : {kNodes, kNodes + 1}) {
-    SCOPED_TRACE(nodes);
-    const bool fits = nodes <= kNodes;
-    Msg m = ofNodes(nodes);
-    const std::string bytes = wholeBytes(*m);
-    const std::string whole = text(*m, "");
-    Iter it = root(m);
-    const std::string element = textOf(*it);
+  for (const bool varied : {false, true})
+    for (const std::size_t nodes : {kNodes, kNodes + 1}) {
+      SCOPED_TRACE(nodes);
+      SCOPED_TRACE(varied ? "varied nodes" : "values");
+      const bool fits = nodes <= kNodes;
+      Msg m = varied ? variedOfNodes(nodes) : ofNodes(nodes);
+      const std::string bytes = wholeBytes(*m);
+      const std::string whole = text(*m, "");
+      Iter it = root(m);
+      const std::string element = textOf(*it);
 
-    EXPECT_EQ(fits, decode(bytes) != nullptr);
-    const std::function<int(QRL::QRLMessage&, QRLMessageIterator&)> ways[] = {
-        [&](QRL::QRLMessage& t, QRLMessageIterator&) {
-          return dynamic_cast<QRLBinary&>(t).init(bytes.data(), static_cast<int>(bytes.size()));
-        },
-        [&](QRL::QRLMessage&, QRLMessageIterator& at) {
-          return at.deserializeToChild(bytes.data(), static_cast<int>(bytes.size()));
-        },
-        [&](QRL::QRLMessage& t, QRLMessageIterator&) { return t.fromText(whole.c_str(), nullptr); },
-        [&](QRL::QRLMessage&, QRLMessageIterator& at) {
-          return at.fromTextToChild(element.c_str());
-        },
-    };
-    for (const auto& way : ways) {
-      Msg target = host();
-      const std::string before = dump(target.get());
-      Iter at = root(target);
-      EXPECT_EQ(fits ? 0 : -1, way(*target, *at));
-      if (!fits) {
-        EXPECT_EQ(before, dump(target.get()));
+      EXPECT_EQ(fits, decode(bytes) != nullptr);
+      const std::function<int(QRL::QRLMessage&, QRLMessageIterator&)> ways[] = {
+          [&](QRL::QRLMessage& t, QRLMessageIterator&) {
+            return dynamic_cast<QRLBinary&>(t).init(bytes.data(), static_cast<int>(bytes.size()));
+          },
+          [&](QRL::QRLMessage&, QRLMessageIterator& at) {
+            return at.deserializeToChild(bytes.data(), static_cast<int>(bytes.size()));
+          },
+          [&](QRL::QRLMessage& t, QRLMessageIterator&) {
+            return t.fromText(whole.c_str(), nullptr);
+          },
+          [&](QRL::QRLMessage&, QRLMessageIterator& at) {
+            return at.fromTextToChild(element.c_str());
+          },
+      };
+      for (const auto& way : ways) {
+        Msg target = host();
+        const std::string before = dump(target.get());
+        Iter at = root(target);
+        EXPECT_EQ(fits ? 0 : -1, way(*target, *at));
+        if (!fits) {
+          EXPECT_EQ(before, dump(target.get()));
+        }
       }
     }
-  }
 }
 
 TEST_F(Budget, IsPerThreadAndEncodersIgnoreIt) {
@@ -176,6 +213,20 @@ TEST_F(Budget, IsPerThreadAndEncodersIgnoreIt) {
   EXPECT_TRUE(elsewhere);
   QRLBinary::setDecodeNodeBudget(kNodes * 1000000);  // above the default: the default
   EXPECT_TRUE(decode(bytes));
+}
+
+// A decoded message of many short values holds its nodes and little else:
+// no block per node or value, chunks filled (today 64 bytes a node).
+TEST(DecodedMemory, ShortValuesCostTheirNodesOnly) {
+  constexpr std::size_t kMany = 10000;
+  Msg m = newMessage();
+  Iter it = root(m);
+  for (std::size_t i = 1; i < kMany; ++i)
+    ASSERT_EQ(0, it->putValue(static_cast<int>(i % 1000), 1026));
+  const Msg back = decode(wholeBytes(*m));
+  ASSERT_TRUE(back);
+  const double perNode = static_cast<double>(treeOf(back.get()).pool.heldBytes()) / kMany;
+  EXPECT_LE(perNode, sizeof(QRL::detail::Node) * 1.05);
 }
 
 // Encodes a message of one value of valueSize bytes into buf; its size.
@@ -253,7 +304,7 @@ TEST(NameGrammar, OneReadingThroughEveryPath) {
       ASSERT_EQ(0, sti->firstChild());
       EXPECT_EQ(si->curType(), sti->curType());
       if (id > 100) {
-        EXPECT_EQ(id, nodeOf(*sti)->typeId);
+        EXPECT_EQ(id, nodeOf(*sti)->typeId());
       }
     }
   }

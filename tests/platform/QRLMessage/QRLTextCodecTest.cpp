@@ -95,7 +95,7 @@ TEST(TextRoundTrip, EverySampleAsMessageAndAsElement) {
     ASSERT_EQ(0, at->seek(1307));
     ASSERT_EQ(0, at->fromTextToChild(element.c_str()));
     EXPECT_EQ("data", at->curName());
-    EXPECT_EQ(dumpNode(treeOf(m.get()).root), dumpNode(nodeOf(*at)->lastChild));
+    EXPECT_EQ(dumpNode(treeOf(m.get()).root), dumpNode(nodeOf(*at)->lastChild()));
   }
 }
 
@@ -131,8 +131,8 @@ TEST(TextParse, AcceptedElementTexts) {
     Msg m = newMessage();
     Iter it = root(m);
     ASSERT_EQ(0, it->fromTextToChild(c.text));
-    ASSERT_TRUE(nodeOf(*it)->lastChild);
-    EXPECT_EQ(c.expected, dumpNode(nodeOf(*it)->lastChild));
+    ASSERT_TRUE(nodeOf(*it)->lastChild());
+    EXPECT_EQ(c.expected, dumpNode(nodeOf(*it)->lastChild()));
   }
 }
 
@@ -301,7 +301,7 @@ TEST(TextApi, ArgumentContract) {
 
   // With a cursor, fromText appends the element under it.
   ASSERT_EQ(0, m->fromText("<_1026>x</_1026>", it.get()));
-  EXPECT_EQ("id=1026 value=\"x\"\n", dumpNode(nodeOf(*it)->lastChild));
+  EXPECT_EQ("id=1026 value=\"x\"\n", dumpNode(nodeOf(*it)->lastChild()));
   EXPECT_EQ("", it->curName());
 }
 

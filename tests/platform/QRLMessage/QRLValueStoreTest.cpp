@@ -5,6 +5,7 @@
 
 // White-box: the store and the value type are the parts under test.
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -33,7 +34,8 @@ TEST(ValueStore, AssignAcrossInlineAndStoredSizes) {
   EXPECT_TRUE(v.empty());
   // Growing, shrinking and back, across the inline limit, the span sizes
   // and a block of its own.
-  const std::size_t sizes[] = {0, 1, 16, 17, 31, 32, 33, 100, 5000, 70000, 40, 16, 0, 200000, 3};
+  const std::size_t sizes[] = {0,     1,  8,  9, 16, 17,     31, 32, 33, 100, 5000,
+                               70000, 40, 16, 9, 0,  200000, 3,  64, 65, 63};
   char seed = 'A';
   for (std::size_t n : sizes) {
     const std::string s = pattern(n, seed++);
@@ -83,6 +85,20 @@ TEST(ValueStore, FreedSpansAreReused) {
   Value d;
   d.assign(store, pattern(50, 'd'));
   EXPECT_EQ(room, d.data());
+
+  // A prepared value that turns out shorter but still long keeps the head
+  // of its span and gives the rest back, in spans of their own.
+  Value e;
+  char* wide = e.prepare(store, 200);  // a span of 256
+  std::memcpy(wide, pattern(40, 'e').data(), 40);
+  e.commit(store, 40);
+  EXPECT_EQ(pattern(40, 'e'), std::string(e.view()));
+  Value f, g;
+  f.assign(store, pattern(100, 'f'));
+  g.assign(store, pattern(50, 'g'));
+  EXPECT_EQ(wide + 128, f.data());
+  EXPECT_EQ(wide + 64, g.data());
+  EXPECT_EQ(pattern(40, 'e'), std::string(e.view()));
 }
 
 class StoredValues : public MessageTest {};
@@ -183,6 +199,73 @@ TEST_F(StoredValues, LongValuesRoundTrip) {
     ASSERT_EQ(0, c->getValueBase64(b, 9));
     EXPECT_EQ(pattern(1000, 'z'), b);
   }
+}
+
+// Long values of a decoded message point into the message's own copy of
+// its input until they change: they outlive the caller's bytes, and every
+// change (longer, shorter, from their own bytes, copies) works as on any
+// other value.
+TEST(DecodedValues, OutliveTheInputAndChangeLikeAnyOther) {
+  MessagePtr src(QRLMsgFactory::createNew());
+  std::unique_ptr<QRLMessageIterator> w(src->newIterator());
+  const std::string longer = pattern(300, 'L'), mid = pattern(40, 'M');
+  ASSERT_EQ(0, w->putValue("short", 1));
+  ASSERT_EQ(0, w->putValue(mid, 2));
+  ASSERT_EQ(0, w->putValue(longer, 3));
+  ASSERT_EQ(0, w->putValueBase64(pattern(28, 'b'), 4));
+  char* raw = nullptr;
+  int length = 0;
+  ASSERT_EQ(0, src->serialize(&raw, &length, nullptr, QRL::QRL_MESSAGE_VERSION));
+  MessagePtr msg(QRLMsgFactory::createNew(raw, length));
+  std::memset(raw, 0x5A, static_cast<std::size_t>(length));  // the caller's bytes change
+  std::free(raw);
+  ASSERT_TRUE(msg);
+  std::unique_ptr<QRLBinaryIterator> it(static_cast<QRLBinaryIterator*>(msg->newIterator()));
+  const auto valueHere = [](const QRLMessageIterator& at) {
+    std::string v = "<none>";
+    at.getValue(v, 0);
+    return v;
+  };
+
+  std::string s;
+  ASSERT_EQ(0, it->getValue(s, 2));
+  EXPECT_EQ(mid, s);
+  ASSERT_EQ(0, it->getValueBase64(s, 4));
+  EXPECT_EQ(pattern(28, 'b'), s);
+
+  // The same size class, a larger one, a short one, and its own tail.
+  ASSERT_EQ(0, it->seek(3));
+  const std::string steps[] = {pattern(290, 'a'), pattern(3000, 'c'), "tiny", pattern(50, 'd')};
+  for (const std::string& v : steps) {
+    ASSERT_EQ(0, it->putValue(v, 0));
+    EXPECT_EQ(v, valueHere(*it));
+  }
+  ASSERT_EQ(0, it->seekUp());
+  ASSERT_EQ(0, it->seek(2));
+  QRL::detail::Node* n = it->node();
+  n->value.assign(dynamic_cast<QRL::QRLBinary&>(*msg).tree().pool.bytes(), n->value.data() + 10,
+                  30);
+  EXPECT_EQ(mid.substr(10), valueHere(*it));
+  ASSERT_EQ(0, it->seekUp());
+
+  // A copy and the forms carry what the message holds now.
+  MessagePtr copied(msg->copy(false));
+  ASSERT_TRUE(copied);
+  std::unique_ptr<QRLMessageIterator> c(copied->newIterator());
+  ASSERT_EQ(0, c->getValue(s, 2));
+  EXPECT_EQ(mid.substr(10), s);
+  ASSERT_EQ(0, c->getValue(s, 3));
+  EXPECT_EQ(pattern(50, 'd'), s);
+  ASSERT_EQ(0, c->getValueBase64(s, 4));
+  EXPECT_EQ(pattern(28, 'b'), s);
+  char* text = msg->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION);
+  char* copyText = copied->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION);
+  ASSERT_TRUE(text && copyText);
+  EXPECT_STREQ(text, copyText);
+  std::free(text);
+  std::free(copyText);
+  c.reset();
+  it.reset();
 }
 
 }  // namespace

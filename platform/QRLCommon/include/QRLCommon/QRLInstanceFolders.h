@@ -44,7 +44,9 @@ class QRL_COMMON_EXPORT QRLInstanceFolders {
     // parent exists); a component below the root that exists but is not a
     // directory, or is a symbolic link, gives -1. Without `create` the disk
     // is not touched. 0 on success, when `folder` receives the text; on
-    // failure it is left as it was.
+    // failure it is left as it was. The text is checked only now: open a
+    // path inside the folder with openU of <QRLCommon/QRLFile.h>, which
+    // refuses links placed in it or swapped for its folders later.
     int uploads(bool create, std::string& folder) const;
 
    private:
@@ -83,5 +85,10 @@ QRL_COMMON_EXPORT std::string getConfigurationFile();
 // Overrides the configuration file's path (for tests); an empty path
 // restores the default.
 QRL_COMMON_EXPORT void setConfigurationFile(const std::string& path);
+
+// With false, openU opens paths inside upload folders by its walk name by
+// name, as it does once the kernel has answered ENOSYS to openat2 (for
+// tests: both ways then run on one kernel); true tries openat2 again.
+QRL_COMMON_EXPORT void setOpenat2Enabled(bool enabled);
 
 }  // namespace QRL

@@ -33,9 +33,11 @@ constexpr char kUploadsFolder[] = "uploads";           // below a client's folde
 constexpr std::uint64_t kBeneathUploads =
     RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
 
-// Cleared once the kernel answers ENOSYS (or by a test): opens below an
-// upload folder then walk name by name instead.
+// Cleared once the kernel answers ENOSYS: opens below an upload folder
+// then walk name by name instead.
 std::atomic<bool> g_openat2{true};
+// Set by a test: openat2 answers ENOSYS without asking the kernel.
+std::atomic<bool> g_openat2Missing{false};
 
 struct RootState {
   std::mutex mutex;
@@ -158,6 +160,10 @@ int openFolderBeneath(int at, const char* name) {
 // openat2 of relative beneath folder, through no link; ENOSYS where the
 // kernel lacks it.
 int openat2Beneath(int folder, const std::string& relative, int flags, mode_t mode) {
+  if (g_openat2Missing.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
   struct open_how how;
   std::memset(&how, 0, sizeof how);
   how.flags = static_cast<std::uint64_t>(static_cast<unsigned int>(flags));
@@ -313,7 +319,10 @@ std::string getConfigurationFile() {
   return join(join(instanceRoot(), "etc"), kConfigurationLeaf);
 }
 
-void setOpenat2Enabled(bool enabled) { g_openat2.store(enabled, std::memory_order_relaxed); }
+void setOpenat2Enabled(bool enabled) {
+  g_openat2Missing.store(!enabled, std::memory_order_relaxed);
+  g_openat2.store(true, std::memory_order_relaxed);
+}
 
 void setConfigurationFile(const std::string& path) {
   RootState& state = rootState();

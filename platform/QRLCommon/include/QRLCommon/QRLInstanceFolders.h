@@ -86,9 +86,10 @@ QRL_COMMON_EXPORT std::string getConfigurationFile();
 // restores the default.
 QRL_COMMON_EXPORT void setConfigurationFile(const std::string& path);
 
-// With false, openU opens paths inside upload folders by its walk name by
-// name, as it does once the kernel has answered ENOSYS to openat2 (for
-// tests: both ways then run on one kernel); true tries openat2 again.
+// For tests, so that both ways of opening a path inside an upload folder
+// run on one kernel: with false, openat2 answers openU ENOSYS as a kernel
+// without it would, and openU walks the path name by name from then on;
+// true asks the kernel again.
 QRL_COMMON_EXPORT void setOpenat2Enabled(bool enabled);
 
 }  // namespace QRL

@@ -107,7 +107,8 @@ int makeFolders(const std::string& root, const std::string* names, std::size_t c
       errno = saved;
       return -1;
     }
-    // O_NOFOLLOW refuses a link (ELOOP), O_DIRECTORY anything but a folder.
+    // O_NOFOLLOW refuses a link (ENOTDIR, as O_DIRECTORY is given too),
+    // O_DIRECTORY anything but a folder.
     const int next = openFolder(dir, names[i].c_str(), O_NOFOLLOW);
     const int saved = errno;
     ::close(dir);

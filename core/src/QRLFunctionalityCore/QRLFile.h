@@ -10,6 +10,14 @@
 // lastErrorMessage of <QRLCommon/QRLError.h>, with errno as the system set
 // it; nothing is logged. Nothing here is locked: one transfer object serves
 // one thread at a time.
+//
+// Local paths are opened by openU of <QRLCommon/QRLFile.h>: a path inside a
+// client's upload folder (what QRLFilePathReader makes of a "$SESSION$"
+// path) is opened beneath that folder and never through a symbolic link, so
+// a link that the client placed there, or the folder swapped for a link
+// after the path was read, fails the open (errno ELOOP, or EXDEV for a
+// "..") and creates nothing. Code of its own that opens such a path must go
+// through openU (or QRLFile) too.
 
 #include <QRLFunctionalityCore/QRLFileType.h>
 #include <QRLFunctionalityCore/QRLFunctionalityCoreExport.h>
@@ -91,10 +99,11 @@ struct QRLFC_EXPORT QRLFile {
   // Closes an open descriptor; nothing when closed.
   void close();
 
-  // When closed, opens path with the open flags of <QRLCommon/QRLFile.h>
-  // (the descriptor is not inherited by child processes) and the mode of
-  // attrs for a created file, 0600 without attrs; when open, uses the open
-  // descriptor. Then moves to offset when it is above 0 and, with size
+  // When closed, opens path with openU and the open flags of
+  // <QRLCommon/QRLFile.h> (the descriptor is not inherited by child
+  // processes; a path inside an upload folder is opened beneath it, through
+  // no link) and the mode of attrs for a created file, 0600 without attrs;
+  // when open, uses the open descriptor. Then moves to offset when it is above 0 and, with size
   // given, stores the bytes after that offset. A failure after the open
   // closes the file.
   int openFile(const std::string& path, int flags, std::int64_t offset,

@@ -267,7 +267,10 @@ class QRLFC_EXPORT QRLFileInfo {
 // the folder: it must be empty or start with "/", and hold neither a ".."
 // segment (split at "/" and "\") nor a NUL. Other paths are returned as
 // read. Fails also when the value cannot be read, the path then unchanged.
-// Creates the client's upload folder when it is missing.
+// Creates the client's upload folder when it is missing. The result is only
+// text: open it through openU of <QRLCommon/QRLFile.h> (as QRLFile does),
+// which refuses links in the folder and the folder swapped for one later.
+// The client id is what the message header says (not verified here).
 struct QRLFC_EXPORT QRLFilePathReader {
   int operator()(const QRLMessageIterator& it, std::string& path) const;
 };

@@ -21,6 +21,13 @@ class QRLFC_EXPORT QRLFilerBase : public QRLFunctional {
  public:
   // The marker at the start of a path that stands for the upload folder of
   // the client session that sent the message: "$SESSION$".
+  // QRLFilePathReader expands it into a path text; the client can place
+  // links in its folder (createLink), so an implementation must open such a
+  // path through openU of <QRLCommon/QRLFile.h> (or QRLFile), which opens it
+  // beneath the folder and refuses any link, never through open(2) or a
+  // stream. The client id comes from the message's session or origin
+  // header, which this library does not verify: the transport must have
+  // authenticated the sender before a session path is trusted.
   static const std::string SESSION_DIR;
 
   QRLFilerBase() = default;

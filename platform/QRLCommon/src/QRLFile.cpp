@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "QRLUploadsOpen.h"
+
 namespace QRL {
 
 namespace {
@@ -29,6 +31,9 @@ int openU(const char* path, int flags, int mode) {
   // setuid, setgid or sticky.
   const mode_t permissions = static_cast<mode_t>(mode) & 0777;
   int fd;
+  // A client can place links in its upload folder (or swap the folder):
+  // such a path is opened beneath the folder, never through one.
+  if (detail::openInsideUploads(path, posix, permissions, fd)) return fd;
   do {
     fd = ::open(path, posix, permissions);
   } while (fd == -1 && errno == EINTR);

@@ -24,6 +24,23 @@ inline constexpr int QRL_O_BINARY = 0x8000;  // _O_BINARY: no text translation
 // errno set; EINVAL for a null path, for a flag bit not listed above, and
 // for QRL_O_TRUNC without QRL_O_WRONLY (which would empty a file opened for
 // reading).
+//
+// A path inside a client's upload folder (instanceRoot() + "/clients/" +
+// id + "/uploads/...", see QRLInstanceFolders; recognised by that prefix,
+// with "//" and "/./" allowed) is opened beneath the folder and never
+// through a symbolic link: the folders below the root down to the upload
+// folder are opened with O_NOFOLLOW, the rest with openat2 and
+// RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS (name by
+// name with O_NOFOLLOW where the kernel lacks openat2). A link on the way,
+// the upload folder or a folder above it swapped for a link included, fails
+// with ELOOP, a ".." anywhere below "clients" with EXDEV; such a refused
+// open creates nothing.
+// An existing link where a new file is to be made (QRL_O_EXCL) fails with
+// EEXIST, as any existing name does. The folders are not made here (see
+// QRLInstanceFolders::client::uploads); a missing one gives ENOENT. Session
+// paths (the "$SESSION$" paths of the file service) must be opened through
+// this function, not through open(2) or a stream, which would follow a
+// link that the client made. Thread-safe.
 QRL_COMMON_EXPORT int openU(const char* path, int flags, int mode);
 
 }  // namespace QRL

@@ -44,7 +44,9 @@ class QRL_COMMON_EXPORT QRLInstanceFolders {
     // parent exists); a component below the root that exists but is not a
     // directory, or is a symbolic link, gives -1. Without `create` the disk
     // is not touched. 0 on success, when `folder` receives the text; on
-    // failure it is left as it was.
+    // failure it is left as it was. The text is checked only now: open a
+    // path inside the folder with openU of <QRLCommon/QRLFile.h>, which
+    // refuses links placed in it or swapped for its folders later.
     int uploads(bool create, std::string& folder) const;
 
    private:
@@ -83,5 +85,11 @@ QRL_COMMON_EXPORT std::string getConfigurationFile();
 // Overrides the configuration file's path (for tests); an empty path
 // restores the default.
 QRL_COMMON_EXPORT void setConfigurationFile(const std::string& path);
+
+// For tests, so that both ways of opening a path inside an upload folder
+// run on one kernel: with false, openat2 answers openU ENOSYS as a kernel
+// without it would, and openU walks the path name by name from then on;
+// true asks the kernel again.
+QRL_COMMON_EXPORT void setOpenat2Enabled(bool enabled);
 
 }  // namespace QRL

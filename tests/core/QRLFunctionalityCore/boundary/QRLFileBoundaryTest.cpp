@@ -2,6 +2,7 @@
 // the piece buffers they allocate. Both are replaced here by recorders that
 // pass the calls on.
 #include <QRLCommon/QRLFile.h>
+#include <QRLCommon/QRLInstanceFolders.h>
 #include <QRLFunctionalityCore/QRLFile.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -128,20 +129,34 @@ TEST_F(FileBoundary, WritesAndReadsOpenWithTheRuntimeFlagsOfTheirOffsetAndOption
       {0, 0, 0x8501},
       {100, QRLFilerOptions::kOverwrite | QRLFilerOptions::kOption20, 0x8101},
   };
-  int index = 0;
-  for (const Case& c : cases) {
-    const std::string path = dir_ + "/w" + std::to_string(index++);
-    Recording rec;
-    QRLFileDownloadToFile down("/remote", path, -1, c.offset, QRLFilerOptions(c.options), nullptr);
-    EXPECT_EQ(0, down.start()) << c.offset;
-    EXPECT_EQ(std::vector<int>{c.flags}, rec.openFlags) << c.offset;
-  }
+  // A plain folder, and a client's upload folder, where the open goes
+  // beneath the folder: the flags are the same.
+  const std::string previousRoot = QRL::instanceRoot();
+  QRL::setInstanceRoot(dir_);
+  std::string uploads;
+  ASSERT_EQ(0, QRL::QRLInstanceFolders().getClient("c1").uploads(true, uploads));
+  for (const std::string& folder : {dir_, uploads}) {
+    int index = 0;
+    for (const Case& c : cases) {
+      const std::string path = folder + "/w" + std::to_string(index++);
+      Recording rec;
+      QRLFileDownloadToFile down("/remote", path, -1, c.offset, QRLFilerOptions(c.options),
+                                 nullptr);
+      EXPECT_EQ(0, down.start()) << path << " " << c.offset;
+      EXPECT_EQ(std::vector<int>{c.flags}, rec.openFlags) << path << " " << c.offset;
+      EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    }
 
-  const std::string path = makeFile("r", 10);
-  Recording rec;
-  QRLFile f;
-  EXPECT_EQ(0, f.openRead(path, 0, nullptr));
-  EXPECT_EQ(std::vector<int>{0x8000}, rec.openFlags);
+    const std::string path = folder + "/r";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    Recording rec;
+    QRLFile f;
+    std::int64_t size = -1;
+    EXPECT_EQ(0, f.openRead(path, 0, &size)) << path;
+    EXPECT_EQ(10, size) << path;
+    EXPECT_EQ(std::vector<int>{0x8000}, rec.openFlags) << path;
+  }
+  QRL::setInstanceRoot(previousRoot);
 }
 
 TEST_F(FileBoundary, UploadAllocatesOneBufferOfTheSmallerOf512KiBAndTheSizePerStart) {

@@ -3,9 +3,14 @@
 // when found, CRoaring. Every case runs the same values through each
 // structure, and the program first checks that all of them hold the same
 // values. At its end it prints the goal beside each ratio, and the memory
-// each structure takes for the same set.
+// each structure takes for the same set. One case reads a ranged pool of
+// the 10,000 random ranges from a message (walk, IPv4 text and set) against
+// icl building the same set from the ranges at hand.
 
+#include <QRLCommon/QRLIP.h>
 #include <QRLCore/QRLContainers.h>
+#include <QRLFunctionalityCore/QRLResource.h>
+#include <QRLMessage/QRLMsg.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,6 +153,53 @@ const std::vector<unsigned int>& probes() {
 }
 
 // ---------------------------------------------------------------------------
+// A ranged pool of the 10,000 random ranges, as a message holds it: its
+// children in the random order of the ranges (a pool another program
+// wrote), single values as 1262 and longer ranges as 1662.
+
+typedef QRLRangedPool<unsigned int, 0, QRLIPReader, QRLIPWriter, 281, 250> IPPool;
+
+constexpr int kPoolElement = 2300;     // the pool's node in the message
+constexpr int kPoolSingle = 1262;      // a single address
+constexpr int kPoolRange = 1662;       // a range of addresses
+constexpr int kPoolRangeFirst = 1597;  // its first address
+constexpr int kPoolRangeLast = 1663;   // its last address
+
+struct PoolMessage {
+  QRLMessage* msg = QRLMsgFactory::createNew();
+  std::unique_ptr<QRLMessageIterator> it{msg->newIterator()};
+
+  explicit PoolMessage(const std::vector<Range>& ranges) {
+    bool ok =
+        it->putObject(IPPool(), IPPool::Writer(), kPoolElement) == 0 && it->seek(kPoolElement) == 0;
+    for (std::size_t i = 0; ok && i < ranges.size(); ++i) {
+      const Range& r = ranges[i];
+      if (r.first == r.last) {
+        ok = it->putValue(ipToStr(r.first), kPoolSingle) == 0;
+        continue;
+      }
+      ok = it->newChild(kPoolRange) == 0 && it->putValue(ipToStr(r.first), kPoolRangeFirst) == 0 &&
+           it->putValue(ipToStr(r.last), kPoolRangeLast) == 0 && it->seekUp() == 0;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "cannot write the pool\n");
+      std::abort();
+    }
+  }
+  PoolMessage(const PoolMessage&) = delete;
+  PoolMessage& operator=(const PoolMessage&) = delete;
+  ~PoolMessage() {
+    it.reset();
+    msg->destroy();
+  }
+};
+
+PoolMessage& randomPoolMessage() {
+  static PoolMessage m(randomOrderRanges());
+  return m;
+}
+
+// ---------------------------------------------------------------------------
 // The structures, behind one set of names
 
 void add(Set& s, const Range& r) { s.insert(r); }
@@ -189,6 +241,31 @@ void build(benchmark::State& state, const std::vector<Range>* ranges) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ranges->size()));
+}
+
+// All ranges in one call, as the pool's Reader adds what it read.
+void buildAtOnce(benchmark::State& state, const std::vector<Range>* ranges) {
+  for (auto _ : state) {
+    Set s;
+    s.insert(ranges->begin(), ranges->end());
+    benchmark::DoNotOptimize(&s);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ranges->size()));
+}
+
+void readPool(benchmark::State& state) {
+  const QRLMessageIterator& it = *randomPoolMessage().it;
+  for (auto _ : state) {
+    IPPool pool;
+    if (IPPool::Reader()(it, pool) != 0) {
+      state.SkipWithError("pool read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(&pool);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRandomRanges));
 }
 
 // Only the wide inserts are timed; each iteration starts from a copy of the
@@ -275,6 +352,8 @@ void containsRoaring(benchmark::State& state) { membership(state, roaringOfRando
 const char kContains[] = "cset/contains, goal <=1.0 vs vector";
 const char kBuildRandom[] = "cset/build 10k random order, goal <1.0 vs icl";
 const char kBuildAscending[] = "cset/build 1M ascending, goal <1.0 vs icl";
+const char kBuildAtOnce[] = "cset/build 10k random at once, reported";
+const char kPoolRead[] = "cset/pool read 10k random, goal <1.0 vs icl build";
 const char kMerge[] = "cset/merge 1k wide into 10k, reported";
 const char kDescendingCase[] = "cset/build 100k descending, reported (known limit)";
 
@@ -315,6 +394,18 @@ void registerCases() {
         ->QRL_BENCH_STATS;
 #endif
   }
+  RegisterBenchmark(caseName(kBuildAtOnce, "ours").c_str(), buildAtOnce, &randomOrderRanges())
+      ->Unit(benchmark::kMillisecond)
+      ->QRL_BENCH_STATS;
+  RegisterBenchmark(caseName(kBuildAtOnce, "icl").c_str(), build<IclSet>, &randomOrderRanges())
+      ->Unit(benchmark::kMillisecond)
+      ->QRL_BENCH_STATS;
+  RegisterBenchmark(caseName(kPoolRead, "ours").c_str(), readPool)
+      ->Unit(benchmark::kMillisecond)
+      ->QRL_BENCH_STATS;
+  RegisterBenchmark(caseName(kPoolRead, "icl").c_str(), build<IclSet>, &randomOrderRanges())
+      ->Unit(benchmark::kMillisecond)
+      ->QRL_BENCH_STATS;
   RegisterBenchmark(caseName(kMerge, "ours").c_str(), mergeWide<Set>)
       ->Unit(benchmark::kMillisecond)
       ->QRL_BENCH_STATS;
@@ -379,6 +470,22 @@ bool runValueChecks() {
             checkSameValues("ascending", {ascendingRanges()}) &&
             checkSameValues("merge", {randomOrderRanges(), wideRanges()}) &&
             checkSameValues("descending", {descendingValues()});
+  Set atOnce;
+  atOnce.insert(randomOrderRanges().begin(), randomOrderRanges().end());
+  if (!std::equal(
+          atOnce.begin(), atOnce.end(), oursOfRandom().begin(), oursOfRandom().end(),
+          [](const Range& a, const Range& b) { return a.first == b.first && a.last == b.last; })) {
+    std::fprintf(stderr, "at once: not the set of the ranges one by one\n");
+    ok = false;
+  }
+  IPPool pool;
+  if (IPPool::Reader()(*randomPoolMessage().it, pool) != 0 ||
+      !std::equal(
+          pool.values.begin(), pool.values.end(), oursOfRandom().begin(), oursOfRandom().end(),
+          [](const Range& a, const Range& b) { return a.first == b.first && a.last == b.last; })) {
+    std::fprintf(stderr, "pool read: not the set of the ranges\n");
+    ok = false;
+  }
   const PairVector& pairs = pairsOfRandom();
   for (unsigned int v : probes()) {
     if (inPairs(pairs, v) != oursOfRandom().contains(v)) {
@@ -459,7 +566,9 @@ class GoalReporter : public benchmark::ConsoleReporter {
     goal(kContains, "vector", 1.0, true);
     goal(kBuildRandom, "icl", 1.0, false);
     goal(kBuildAscending, "icl", 1.0, false);
-    for (const char* c : {kContains, kBuildRandom, kBuildAscending, kMerge, kDescendingCase}) {
+    goal(kPoolRead, "icl", 1.0, false);
+    for (const char* c : {kContains, kBuildRandom, kBuildAscending, kBuildAtOnce, kPoolRead, kMerge,
+                          kDescendingCase}) {
       for (const char* peer : {"vector", "icl", "roaring"}) report(c, peer);
     }
     printMemory("10,000 random ranges", randomOrderRanges());

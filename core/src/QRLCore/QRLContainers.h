@@ -161,6 +161,49 @@ struct range {
   range(const T& lowest, const T& highest) : first(lowest), last(highest) {}
 };
 
+namespace detail {
+
+// Sorts ranges by their first values. Thousands of ranges, as a pool read
+// from a message brings, go through a radix sort by bytes (stable, O(n) per
+// byte of T), which takes a fraction of a comparison sort's time; a few go
+// through std::sort.
+template <class T>
+void sortRangesByFirst(std::vector<range<T> >& ranges) {
+  constexpr std::size_t kRadix = 256;  // values of one byte
+  constexpr std::size_t kSmall = 256;  // up to here a comparison sort is as fast
+  const std::size_t n = ranges.size();
+  if (n <= kSmall) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const range<T>& a, const range<T>& b) { return a.first < b.first; });
+    return;
+  }
+  const auto digit = [](const range<T>& r, std::size_t byte) {
+    return static_cast<std::size_t>((r.first >> (8 * byte)) & 0xff);
+  };
+  std::vector<std::size_t> counts(sizeof(T) * kRadix, 0);
+  for (const range<T>& r : ranges) {
+    for (std::size_t byte = 0; byte < sizeof(T); ++byte) ++counts[byte * kRadix + digit(r, byte)];
+  }
+  std::vector<range<T> > buffer(n);
+  range<T>* from = ranges.data();
+  range<T>* to = buffer.data();
+  for (std::size_t byte = 0; byte < sizeof(T); ++byte) {
+    std::size_t* const count = &counts[byte * kRadix];
+    if (count[digit(from[0], byte)] == n) continue;  // one value of this byte: no move
+    std::size_t next = 0;
+    for (std::size_t d = 0; d < kRadix; ++d) {
+      const std::size_t here = count[d];
+      count[d] = next;
+      next += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i], byte)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != ranges.data()) std::copy(from, from + n, ranges.data());
+}
+
+}  // namespace detail
+
 // A set of unsigned integers kept as ascending, disjoint, non-touching
 // closed ranges: between two neighbours a and b lies at least one
 // non-member (a.last + 1 < b.first), so a block of consecutive values, such
@@ -269,6 +312,64 @@ class compressed_set {
     // What lies between now lies wholly inside the new range.
     const iterator pos = m_ranges.erase(lo, hi);
     if (needInsert) m_ranges.insert(pos, r);
+  }
+
+  // Adds every value of every range in [begin, end), given in any order,
+  // overlapping or touching: the set that inserting them one by one gives,
+  // built at once. The ranges are copied, sorted and merged, then merged
+  // with the set in one pass: O(m + n) for m ranges and a set of n ranges
+  // (O(m log m) below a few hundred), where inserting them one by one in
+  // random order moves the tail each time. Each range must satisfy the precondition of the single
+  // insert; a refused one is reported as it reports it, before anything
+  // changes, and left out (by default the process ends at the first).
+  template <class InputIt>
+  void insert(InputIt begin, InputIt end) {
+    const T kMax = std::numeric_limits<T>::max();
+    std::vector<range<T> > added;
+    for (; begin != end; ++begin) {
+      const range<T>& r = *begin;
+      if (r.first == T() || r.last == kMax || r.first > r.last) {
+        QRL::abort("QRLFunctionalityCore", __FILE__, kInsertPreconditionLine, kInsertFunction,
+                   kInsertFunction);
+        continue;
+      }
+      added.push_back(r);
+    }
+    if (added.empty()) return;
+    detail::sortRangesByFirst(added);
+    // Merged in place into ascending, non-touching ranges; last + 1 cannot
+    // wrap, as no range reaches the largest value.
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < added.size(); ++i) {
+      range<T>& into = added[kept];
+      if (added[i].first <= into.last + 1) {
+        if (added[i].last > into.last) into.last = added[i].last;
+      } else {
+        added[++kept] = added[i];
+      }
+    }
+    added.resize(kept + 1);
+
+    // Wholly after the set with a gap (always so for an empty set): the
+    // ranges are appended as they are.
+    if (m_ranges.empty() || m_ranges.back().last + 1 < added.front().first) {
+      m_ranges.insert(m_ranges.end(), added.begin(), added.end());
+      return;
+    }
+    // Otherwise both canonical sequences are merged by their first values.
+    sequence_type merged(m_ranges.get_allocator());
+    const_iterator a = m_ranges.begin();
+    typename std::vector<range<T> >::const_iterator b = added.begin();
+    while (a != m_ranges.end() || b != added.end()) {
+      const bool fromSet = b == added.end() || (a != m_ranges.end() && a->first < b->first);
+      const range<T>& next = fromSet ? *a++ : *b++;
+      if (!merged.empty() && next.first <= merged.back().last + 1) {
+        if (next.last > merged.back().last) merged.back().last = next.last;
+      } else {
+        merged.push_back(next);
+      }
+    }
+    m_ranges.swap(merged);
   }
 
   // True when v is a member: one binary search, no allocation. Never for 0

@@ -1,7 +1,8 @@
-// The state that every derived-record registry shares: the lookup flags of
-// the threads, the lock of registration and removal, and each thread's list
-// of calls in progress. One set for all bases, in this library, so that
-// every module that registers or looks up uses the same.
+// The state that every derived-record registry shares: the threads'
+// records (lookup flag and calls in progress), the lock of registration and
+// removal, and each thread's list of counted calls. One set for all bases,
+// in this library, so that every module that registers or looks up uses the
+// same.
 
 #include <QRLMessage/QRLDerivedParsers.h>
 #include <pthread.h>
@@ -24,12 +25,24 @@ QRLRegistrySlot* g_slots = nullptr;
 bool g_open = false;
 pthread_key_t g_exitKey;
 
-// The slot lives in the thread's own storage: nothing to free, and no
+// Stands in a thread's record for a call whose registration the thread
+// destroyed from inside that call: the entry is freed, and a new one at the
+// same address must not make a removal wait for the call.
+const QRLDerivedEntry g_goneEntry;
+
+// What a thread keeps, in its own storage: nothing to free, and no
 // thread_local with a destructor, which would keep the library from being
-// unloaded while the thread runs.
-thread_local QRLRegistrySlot t_slot;
-thread_local QRLRegistryThread t_thread = {nullptr, &g_writing, nullptr};
-thread_local bool t_slotGone = false;
+// unloaded while the thread runs. Initial-exec, so that a lookup reaches it
+// without calling the loader (__tls_get_addr): it takes about 100 bytes of
+// the static TLS that glibc keeps for libraries loaded later with dlopen,
+// the way the unload tests load this one.
+struct ThreadState {
+  QRLRegistrySlot slot;
+  QRLRegistryThread thread;
+  bool slotGone;  // left the writers' list at the thread's exit
+};
+thread_local ThreadState t_state
+    __attribute__((tls_model("initial-exec"))) = {{}, {nullptr, &g_writing, nullptr}, false};
 
 // Run at the exit of a thread that has a slot: takes the slot out of the
 // list. Lookups made later by other code of the ending thread take the
@@ -42,8 +55,8 @@ void slotExit(void* slot) {
       break;
     }
   }
-  t_thread.slot = nullptr;
-  t_slotGone = true;
+  t_state.thread.slot = nullptr;
+  t_state.slotGone = true;
 }
 
 // The thread-exit hook, for the life of the library. At unload (or exit)
@@ -76,20 +89,24 @@ void backOff(unsigned& spins) {
   }
 }
 
+// The thread's first lookup: its record joins the writers' list. Apart
+// from registryThread, which every lookup calls.
+__attribute__((noinline)) void enterSlot(ThreadState& state) noexcept {
+  QRLRegistrySlot* const slot = &state.slot;
+  const std::lock_guard<std::mutex> guard(g_writer);
+  if (g_open && pthread_setspecific(g_exitKey, slot) == 0) {
+    slot->next = g_slots;
+    g_slots = slot;
+    state.thread.slot = slot;
+  }
+}
+
 }  // namespace
 
 QRLRegistryThread& registryThread() noexcept {
-  QRLRegistryThread& thread = t_thread;
-  if (thread.slot == nullptr && !t_slotGone) {
-    QRLRegistrySlot* const slot = &t_slot;
-    const std::lock_guard<std::mutex> guard(g_writer);
-    if (g_open && pthread_setspecific(g_exitKey, slot) == 0) {
-      slot->next = g_slots;
-      g_slots = slot;
-      thread.slot = slot;
-    }
-  }
-  return thread;
+  ThreadState& state = t_state;
+  if (state.thread.slot == nullptr && !state.slotGone) enterSlot(state);
+  return state.thread;
 }
 
 void registryAwaitWriter() noexcept {
@@ -101,13 +118,44 @@ std::mutex& registryWriterMutex() noexcept { return g_writer; }
 
 void registryAwaitCalls(const QRLDerivedEntry& entry) noexcept {
   // This thread's own calls through the entry would never end while it
-  // waits here.
+  // waits here: they are not waited for, and those in its record are
+  // marked gone.
+  ThreadState& state = t_state;
   long own = 0;
-  for (const QRLDerivedCall* call = t_thread.calls; call != nullptr; call = call->outer) {
+  for (const QRLDerivedCall* call = state.thread.calls; call != nullptr; call = call->outer) {
     if (call->entry == &entry) ++own;
   }
+  QRLRegistrySlot* const self = state.thread.slot;
+  if (self != nullptr) {
+    for (std::atomic<const QRLDerivedEntry*>& inUse : self->inUse) {
+      if (inUse.load(std::memory_order_relaxed) == &entry) {
+        inUse.store(&g_goneEntry, std::memory_order_relaxed);
+      }
+    }
+  }
+  // The entry is in no index any more, and the lookups that found it are
+  // over, their notes seen: notes of it only ever go. A record is read
+  // under the mutex, which keeps an ending thread from leaving the list
+  // meanwhile; the wait is outside it, as a call in progress may register
+  // or remove.
   unsigned spins = 0;
-  while (entry.holds.load(std::memory_order_acquire) > 1 + own) backOff(spins);
+  for (;;) {
+    bool busy = entry.holds.load(std::memory_order_acquire) > 1 + own;
+    if (!busy) {
+      const std::lock_guard<std::mutex> guard(g_writer);
+      for (const QRLRegistrySlot* slot = g_slots; slot != nullptr && !busy; slot = slot->next) {
+        if (slot == self) continue;
+        for (const std::atomic<const QRLDerivedEntry*>& inUse : slot->inUse) {
+          if (inUse.load(std::memory_order_acquire) == &entry) {
+            busy = true;
+            break;
+          }
+        }
+      }
+    }
+    if (!busy) return;
+    backOff(spins);
+  }
 }
 
 QRLRegistryChange::QRLRegistryChange() noexcept {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace QRL {
 
@@ -24,13 +25,10 @@ bool isStorable(const T& v) {
 }
 
 // One child of a pool node: a single value or a range of them, added to
-// the set after the checks that keep it within the set's precondition;
-// any other child is skipped.
+// the ranges read after the checks that keep it within the set's
+// precondition; any other child is skipped.
 template <class T, int Reserved, class ValueReader, class ValueWriter, int NSId, int TypeId>
 struct ElementParser {
-  typedef typename QRLRangedPool<T, Reserved, ValueReader, ValueWriter, NSId, TypeId>::value_set
-      value_set;
-
   struct Names {
     std::string single;
     std::string range;
@@ -43,13 +41,13 @@ struct ElementParser {
     return n;
   }
 
-  int operator()(const QRLMessageIterator& it, value_set& values) const {
+  int operator()(const QRLMessageIterator& it, std::vector<range<T> >& values) const {
     const std::string name = it.curName();
     const Names& known = names();
     if (name == known.single) {
       T v = T();
       if (ValueReader()(it, v) != 0 || !isStorable(v)) return -1;
-      values.insert(range<T>(v, v));
+      values.push_back(range<T>(v, v));
       return 0;
     }
     if (name == known.range) {
@@ -58,7 +56,7 @@ struct ElementParser {
       if (it.getObject(first, ValueReader(), kElemRangeFirst) != 0) return -1;
       if (it.getObject(last, ValueReader(), kElemRangeLast) != 0) return -1;
       if (first > last || !isStorable(first) || !isStorable(last)) return -1;
-      values.insert(range<T>(first, last));
+      values.push_back(range<T>(first, last));
       return 0;
     }
     return 0;
@@ -183,7 +181,14 @@ int QRLRangedPool<T, Reserved, ValueReader, ValueWriter, NSId, TypeId>::Reader::
     return -1;
   }
   typedef ElementParser<T, Reserved, ValueReader, ValueWriter, NSId, TypeId> Parser;
-  return QRLReaderListAllT<Parser>(Parser(), false)(it, p.values) == 0 ? 0 : -1;
+  // The set is built from all ranges at once, which costs a sort instead
+  // of a move of the set's tail per range in random order. Also after a
+  // failing child: the ranges read before it stay, as they would one by
+  // one.
+  std::vector<range<T> > read;
+  const int result = QRLReaderListAllT<Parser>(Parser(), false)(it, read);
+  p.values.insert(read.begin(), read.end());
+  return result == 0 ? 0 : -1;
 }
 
 template <class T, int Reserved, class ValueReader, class ValueWriter, int NSId, int TypeId>

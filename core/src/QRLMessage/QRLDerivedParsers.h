@@ -41,7 +41,9 @@
 //   inside one of its own calls is gone too). The bookkeeping of the call
 //   stays valid until the call has returned.
 // Lookups are cheap: a lookup flag of the thread's own (one fenced store),
-// and a count on the registration found while its call runs. The readers
+// and the registration found noted in the thread's own record while its
+// call runs (a plain store), which removal scans; a call nested deeper than
+// that record holds takes a count on the registration instead. The readers
 // and writers look up by the node's stamp ids and by a view of the class
 // name, in a private index kept beside the two maps (filled and emptied
 // with them, under the same change), so no key string is built. Only
@@ -80,11 +82,11 @@ constexpr int kDerivedSecondDefaultLine = 274;  // the base has a default alread
 
 namespace detail {
 
-// The calls in progress through one registration, plus one for the
-// registration itself while it is registered. Held apart from the
+// The counted calls in progress through one registration, plus one for
+// the registration itself while it is registered. Held apart from the
 // registration, so that the count a call gives back stays valid when its
 // own thread destroyed the registration meanwhile; the last one out frees
-// it.
+// it. Its address names the registration in the threads' records.
 struct QRLDerivedEntry {
   std::atomic<long> holds{1};
 };
@@ -93,18 +95,39 @@ inline void releaseDerivedEntry(QRLDerivedEntry* entry) noexcept {
   if (entry->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete entry;
 }
 
-// One call through a registration in progress on this thread.
+// One counted call through a registration in progress on this thread.
 struct QRLDerivedCall {
   QRLDerivedEntry* entry;
   QRLDerivedCall* outer;
 };
 
-// A thread's "inside a lookup" flag, on a cache line of its own; writers
-// wait until every flag is down.
-struct alignas(64) QRLRegistrySlot {
+// The calls in progress a thread's record holds; deeper ones are counted.
+// Small, as the record lies in the thread's static storage.
+constexpr unsigned kRegistryCallsInSlot = 6;
+
+// A thread's record: its "inside a lookup" flag, which writers wait on
+// until every flag is down, and the registrations its calls in progress
+// are inside, which removal scans. Only its thread writes it. 64 bytes.
+struct QRLRegistrySlot {
   std::atomic<bool> inLookup{false};
+  // inUse holds no call from here up; for the thread alone.
+  unsigned depth = 0;
   QRLRegistrySlot* next = nullptr;
+  // The entry of each call's registration, null where free.
+  std::atomic<const QRLDerivedEntry*> inUse[kRegistryCallsInSlot] = {};
 };
+
+// Ends the call noted at index of the thread's own record: after this
+// store (a release, so that the call's work comes before it) removal no
+// longer waits for it. The record's top comes down over the free places
+// once no later call is open (calls end in any order).
+inline void leaveDerivedCall(QRLRegistrySlot& slot, unsigned index) noexcept {
+  slot.inUse[index].store(nullptr, std::memory_order_release);
+  if (index + 1 != slot.depth) return;
+  unsigned depth = index;
+  while (depth > 0 && slot.inUse[depth - 1].load(std::memory_order_relaxed) == nullptr) --depth;
+  slot.depth = depth;
+}
 
 // What the registries keep per thread.
 struct QRLRegistryThread {
@@ -119,14 +142,17 @@ struct QRLRegistryThread {
   QRLDerivedCall* calls;
 };
 
-// The calling thread's state, with its slot entered on first use.
+// The calling thread's state, with its slot entered on first use. In the
+// thread's static storage (initial-exec): no call into the loader.
 QRLFC_EXPORT QRLRegistryThread& registryThread() noexcept;
 // Returns once no registration or removal is under way.
 QRLFC_EXPORT void registryAwaitWriter() noexcept;
 // Held by registration and removal for their whole change.
 QRLFC_EXPORT std::mutex& registryWriterMutex() noexcept;
 // Returns once the only calls in progress through the entry are those of
-// the calling thread.
+// the calling thread: its count and the other threads' records (scanned
+// without holding the writers' mutex while it waits) are clear of it. Call
+// it after the entry's registration is out of every index.
 QRLFC_EXPORT void registryAwaitCalls(const QRLDerivedEntry& entry) noexcept;
 
 // One lookup in the indexes of any base: while it lives, no registration or
@@ -255,6 +281,10 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
    public:
     ~Use() {
       if (factory_ == nullptr) return;
+      if (slot_ != nullptr) {
+        detail::leaveDerivedCall(*slot_, index_);
+        return;
+      }
       detail::QRLDerivedCall** link = &thread_->calls;
       while (*link != nullptr && *link != &call_) link = &(*link)->outer;
       if (*link != nullptr) *link = call_.outer;
@@ -270,10 +300,20 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
    private:
     friend struct QRLDerivedParserFactory;
 
-    // Inside the lookup that found factory, so that it is still registered.
+    // Inside the lookup that found factory, so that it is still registered
+    // and removal, which waits for the lookup to end, sees the note (no
+    // ordering of its own needed). Counted when the record is full or the
+    // thread has none.
     Use(detail::QRLRegistryThread& thread, const QRLDerivedParserFactory* factory) noexcept
-        : thread_(&thread), factory_(factory), call_{nullptr, nullptr} {
+        : thread_(&thread), factory_(factory), slot_(nullptr), index_(0), call_{nullptr, nullptr} {
       if (factory_ == nullptr) return;
+      detail::QRLRegistrySlot* const slot = thread.slot;
+      if (slot != nullptr && slot->depth < detail::kRegistryCallsInSlot) {
+        index_ = slot->depth++;
+        slot->inUse[index_].store(factory_->m_entry, std::memory_order_relaxed);
+        slot_ = slot;
+        return;
+      }
       call_.entry = factory_->m_entry;
       call_.entry->holds.fetch_add(1, std::memory_order_relaxed);
       call_.outer = thread_->calls;
@@ -282,6 +322,9 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
 
     detail::QRLRegistryThread* thread_;
     const QRLDerivedParserFactory* factory_;
+    // The record that notes the call, or null when the call is counted.
+    detail::QRLRegistrySlot* slot_;
+    unsigned index_;
     detail::QRLDerivedCall call_;
   };
 
@@ -347,8 +390,9 @@ struct QRLFC_EXPORT QRLDerivedParserFactory {
 
   // This object's share of its base's registry data; empty until registered.
   boost::shared_ptr<FactoryData> m_registry;
-  // The count of calls through this object; made by addFactory, before the
-  // object is entered anywhere.
+  // The count of calls through this object, whose address names it in the
+  // threads' records; made by addFactory, before the object is entered
+  // anywhere.
   detail::QRLDerivedEntry* m_entry;
 
  private:

@@ -233,6 +233,173 @@ TEST(DerivedRegistryThreads, RemovalWaitsForACallInProgressOnAnotherThread) {
   EXPECT_TRUE(asModule);
 }
 
+// A second type of the module, read with the first one's reader.
+constexpr int kOuterType = 972;
+
+struct OuterControl : ModuleControl {
+  struct Writer : ModuleControl::Writer {
+    static int getTypeID() { return kOuterType; }
+  };
+};
+
+typedef QRL::QRLDerivedRegistration<OuterControl, QRLDirControl, ModuleControl::Reader>
+    OuterRegistration;
+
+// A chain of outer controls, then of module controls, the last holding a
+// sort child; tags count the levels from the top.
+int writeChain(QRLMessageIterator& it, int outer, int inner) {
+  boost::shared_ptr<QRLDirControl> top = sortControl("innermost");
+  for (int level = outer + inner - 1; level >= 0; --level) {
+    boost::shared_ptr<ModuleControl> c(level < outer ? new OuterControl() : new ModuleControl());
+    c->critical = true;
+    c->tag = "level-" + std::to_string(level);
+    c->children.push_back(top);
+    top = c;
+  }
+  return it.putObject(top, QRL::QRLWriterDerived<QRLDirControl>(), kRecord);
+}
+
+// A thread notes the registrations of its first calls in its own record,
+// which removal scans, and counts deeper ones on their registration. Here
+// the outer calls fill the record, so that every call through the module's
+// registration is counted: its removal waits for them all the same.
+TEST(DerivedRegistryThreads, RemovalWaitsForCallsNestedDeeperThanTheThreadsRecord) {
+  constexpr int kOuter = 6;  // as many as a thread's record holds
+  constexpr int kInner = 3;  // calls through the module's registration, counted
+  const OuterRegistration outerRegistration(false);
+  ModuleRegistration* registration = new ModuleRegistration(false);
+  qrltest::TestMessage m;
+  ASSERT_EQ(writeChain(m.it(), kOuter, kInner), 0);
+  ASSERT_EQ(m.it().seek(kRecord), 0);
+
+  std::atomic<bool> inside{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> removed{false};
+  int calls = 0;  // only the reader's thread reads
+  ModuleControl::onRead = [&] {
+    if (++calls != kOuter + kInner) return;
+    inside = true;
+    while (!release.load()) std::this_thread::yield();
+  };
+
+  int readResult = -1;
+  boost::shared_ptr<QRLDirControl> read;
+  std::thread reader(
+      [&] { readResult = QRL::QRLReaderDerived<QRLDirControl>(false)(m.it(), read); });
+  while (!inside.load()) std::this_thread::yield();
+  std::thread remover([&] {
+    delete registration;
+    removed = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ControlRegistry::findReader(moduleKey(), false) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  // Out of the indexes, but still waiting: yielding a while gives a removal
+  // that missed the calls every chance to end early.
+  for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+  EXPECT_FALSE(removed.load());
+
+  release = true;
+  reader.join();
+  remover.join();
+  ModuleControl::onRead = nullptr;
+  EXPECT_TRUE(removed.load());
+  EXPECT_EQ(readResult, 0);
+  EXPECT_EQ(calls, kOuter + kInner);
+  const QRLDirControl* level = read.get();
+  for (int i = 0; i < kOuter + kInner; ++i) {
+    const ModuleControl* const module = dynamic_cast<const ModuleControl*>(level);
+    ASSERT_NE(module, nullptr) << i;
+    EXPECT_EQ(module->tag, "level-" + std::to_string(i));
+    EXPECT_EQ(dynamic_cast<const OuterControl*>(module) != nullptr, i < kOuter) << i;
+    ASSERT_EQ(module->children.size(), 1u) << i;
+    level = module->children[0].get();
+  }
+}
+
+// Removal scans the records of the threads while threads come and go:
+// each reads once through the registration and ends, so records leave the
+// list while removals read it.
+TEST(DerivedRegistryThreads, RemovalScansWhileThreadsStartAndEnd) {
+  constexpr int kWorkers = 4;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::atomic<bool> stop{false};
+  std::atomic<long> failures{0};
+  std::atomic<long> threadsRun{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; !stop.load(); ++i) {
+        std::thread once([&, i] {
+          qrltest::TestMessage m;
+          const std::string tag = std::to_string(w) + "-" + std::to_string(i);
+          boost::shared_ptr<QRLDirControl> read;
+          bool asModule = false;
+          if (writeModuleControl(m.it(), tag) != 0 || m.it().seek(kRecord) != 0 ||
+              QRL::QRLReaderDerived<QRLDirControl>(true)(m.it(), read) != 0 ||
+              !isWholeReadOf(read, tag, &asModule)) {
+            ++failures;
+          }
+        });
+        once.join();
+        ++threadsRun;
+      }
+    });
+  }
+  int registrations = 0;
+  while (std::chrono::steady_clock::now() < deadline || threadsRun.load() < 10) {
+    const ModuleRegistration registration(false);
+    ++registrations;
+    std::this_thread::yield();
+  }
+  stop = true;
+  for (std::thread& t : workers) t.join();
+  SCOPED_TRACE(testing::Message() << registrations << " registrations, " << threadsRun.load()
+                                  << " threads");
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(ControlRegistry::factories().count(moduleKey()), 0u);
+}
+
+// A thread destroys the registration it is inside, registers the type anew
+// and has another thread remove the new registration while its first call
+// still runs: that removal does not wait for the call through the
+// registration that is gone (whose place the new one may take in memory).
+TEST(DerivedRegistryThreads, ACallThroughADestroyedRegistrationDoesNotHoldUpItsSuccessor) {
+  qrltest::TestMessage m;
+  ModuleRegistration* first = new ModuleRegistration(false);
+  ASSERT_EQ(writeModuleControl(m.it(), "first"), 0);
+  ASSERT_EQ(m.it().seek(kRecord), 0);
+  std::atomic<bool> removed{false};
+  bool removedInTime = false;
+  std::thread remover;
+  ModuleControl::onRead = [&] {
+    delete first;
+    first = nullptr;
+    ModuleRegistration* const second = new ModuleRegistration(false);
+    remover = std::thread([&removed, second] {
+      delete second;
+      removed = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!removed.load() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    removedInTime = removed.load();
+  };
+
+  boost::shared_ptr<QRLDirControl> read;
+  EXPECT_EQ(QRL::QRLReaderDerived<QRLDirControl>(false)(m.it(), read), 0);
+  ModuleControl::onRead = nullptr;
+  remover.join();
+  EXPECT_TRUE(removedInTime);
+  bool asModule = false;
+  EXPECT_TRUE(isWholeReadOf(read, "first", &asModule));
+  EXPECT_TRUE(asModule);
+  EXPECT_FALSE(ControlRegistry::findReader(moduleKey(), false));
+}
+
 // The thread does not wait for its own call; the call finishes, and the
 // type is no longer registered afterwards.
 TEST(DerivedRegistryThreads, ARegistrationDestroyedFromInsideItsOwnCallDoesNotHang) {

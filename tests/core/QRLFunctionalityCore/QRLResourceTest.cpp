@@ -4,7 +4,9 @@
 #include <QRLMessage/QRLMessageIterator.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,6 +140,44 @@ TEST(RangedPool, BadChildrenFailTheReadAndKeepEarlierRanges) {
     EXPECT_EQ((Ranges{{v + 20, v + 30}, {v + 50, v + 50}}), rangesOf(pool));
     EXPECT_TRUE(QRL::recordedAborts().empty());
     EXPECT_EQ(4u, childIds(m.it()).size()) << "the reader returns to the pool's node";
+  }
+}
+
+// A pool of random children, overlapping, touching and repeated, in
+// random order, read into an empty pool and into one holding values: the
+// set the values give one by one.
+TEST(RangedPool, RandomChildrenReadAsTheirValuesInsertedOneByOne) {
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](unsigned int lo, unsigned int hi) {
+      return std::uniform_int_distribution<unsigned int>(lo, hi)(random);
+    };
+    TestMessage m;
+    m.it().putValue("resource_ip", kKind);
+    IPPool expected;
+    const unsigned int children = pick(0, 120);
+    for (unsigned int i = 0; i < children; ++i) {
+      const unsigned int first = v + pick(0, 400);
+      const unsigned int last = first + (pick(0, 2) == 0 ? 0 : pick(0, 30));
+      if (first == last && pick(0, 1) == 0) {
+        m.it().putValue(ip(first), kSingle);
+      } else {
+        putRange(m.it(), ip(first), ip(last));  // a range of one value too
+      }
+      expected.values.insert(QRL::range<unsigned int>(first, last));
+    }
+    IPPool empty;
+    ASSERT_EQ(0, IPPool::Reader()(m.it(), empty));
+    EXPECT_EQ(rangesOf(expected), rangesOf(empty));
+
+    IPPool held;
+    for (const unsigned int at : {v - 5, v + 200, v + 420}) {
+      held.values.insert(QRL::range<unsigned int>(at, at + 3));
+      expected.values.insert(QRL::range<unsigned int>(at, at + 3));
+    }
+    ASSERT_EQ(0, IPPool::Reader()(m.it(), held));
+    EXPECT_EQ(rangesOf(expected), rangesOf(held));
   }
 }
 

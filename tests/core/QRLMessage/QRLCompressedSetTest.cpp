@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -212,6 +213,102 @@ TEST(CompressedSet, AgreesWithASetModelUnderRandomOperations) {
 }
 
 // ---------------------------------------------------------------------------
+// Many ranges at once
+
+struct ManyCase {
+  Ranges before;
+  Ranges inserted;  // in the order given
+  Ranges after;
+};
+
+TEST(CompressedSet, ManyRangesAtOnceMergeAmongThemselvesAndWithTheSet) {
+  const ManyCase cases[] = {
+      {{}, {}, {}},
+      {{{5, 9}}, {}, {{5, 9}}},
+      {{}, {{20, 30}, {1, 3}, {5, 5}}, {{1, 3}, {5, 5}, {20, 30}}},
+      {{}, {{4, 4}, {1, 3}, {5, 10}}, {{1, 10}}},                  // touching
+      {{}, {{6, 12}, {1, 3}, {2, 7}}, {{1, 12}}},                  // overlapping
+      {{}, {{7, 8}, {7, 8}, {5, 10}}, {{5, 10}}},                  // duplicates, one inside another
+      {{{1, 3}}, {{10, 12}, {5, 6}}, {{1, 3}, {5, 6}, {10, 12}}},  // after the set, with a gap
+      {{{1, 3}}, {{10, 12}, {4, 6}}, {{1, 6}, {10, 12}}},          // the first touches the set
+      {{{5, 10}, {20, 30}},
+       {{1, 2}, {12, 18}, {40, 41}},
+       {{1, 2}, {5, 10}, {12, 18}, {20, 30}, {40, 41}}},
+      {{{5, 10}, {20, 30}}, {{11, 19}}, {{5, 30}}},  // fills the gap: three become one
+      {{{5, 10}, {20, 30}}, {{1, 40}, {6, 7}}, {{1, 40}}},
+      {{{1, 2}, {kMax - 2, kMax - 1}},
+       {{kMax - 5, kMax - 3}, {3, 3}},
+       {{1, 3}, {kMax - 5, kMax - 1}}},
+  };
+  for (const ManyCase& c : cases) {
+    std::vector<Range> inserted;
+    for (const auto& r : c.inserted) inserted.push_back(Range(r.first, r.second));
+    Set set = setOf(c.before);
+    set.insert(inserted.begin(), inserted.end());
+    EXPECT_EQ(c.after, rangesOf(set)) << show(c.before) << " + " << show(c.inserted);
+  }
+}
+
+// Random ranges into random sets: all at once and one by one give the same
+// ranges. In small universes at both ends most of them overlap or touch,
+// and the values are checked against a model; in the whole range of values
+// many ranges go through the radix sort on every byte.
+TEST(CompressedSet, ManyRangesAtOnceGiveTheSetOfInsertingThemOneByOne) {
+  struct Universe {
+    unsigned int lowest;
+    unsigned int width;  // the universe: lowest to lowest + width
+    unsigned int longest;
+    bool model;
+  };
+  const Universe universes[] = {
+      {1, 299, 60, true},
+      {kMax - 300, 299, 60, true},
+      {1, kMax - 2, 1u << 24, false},
+  };
+  for (const Universe& u : universes) {
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", universe from " + std::to_string(u.lowest));
+      std::mt19937 random(seed);
+      const auto pick = [&](unsigned int lo, unsigned int hi) {
+        return std::uniform_int_distribution<unsigned int>(lo, hi)(random);
+      };
+      const unsigned int highest = u.lowest + u.width;
+      const auto randomRanges = [&](unsigned int count) {
+        std::vector<Range> out;
+        for (unsigned int i = 0; i < count; ++i) {
+          const unsigned int first = u.lowest + pick(0, u.width);
+          const unsigned int length = pick(0, 3) == 0 ? pick(0, u.longest) : pick(0, 3);
+          out.push_back(Range(first, first + std::min(length, highest - first)));
+          if (pick(0, 9) == 0) out.push_back(out.back());  // a duplicate
+        }
+        return out;
+      };
+      const std::vector<Range> before = randomRanges(pick(0, 1) ? 0 : pick(1, 12));
+      // Few ranges are sorted by comparison, many by their bytes.
+      const std::vector<Range> added = randomRanges(pick(0, 1) ? pick(0, 80) : pick(300, 3000));
+
+      Set oneByOne;
+      Set atOnce;
+      for (const Range& r : before) {
+        oneByOne.insert(r);
+        atOnce.insert(r);
+      }
+      for (const Range& r : added) oneByOne.insert(r);
+      atOnce.insert(added.begin(), added.end());
+      ASSERT_EQ(rangesOf(oneByOne), rangesOf(atOnce));
+      if (!u.model) continue;
+      std::set<unsigned int> model;
+      for (const std::vector<Range>* ranges : {&before, &added}) {
+        for (const Range& r : *ranges) {
+          for (unsigned int v = r.first; v <= r.last; ++v) model.insert(v);
+        }
+      }
+      ASSERT_TRUE(matchesModel(atOnce, model, u.lowest, highest));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Refused ranges
 
 const char kInsertFunction[] =
@@ -241,6 +338,24 @@ TEST(CompressedSet, RefusedRangesAreReportedOnceAndChangeNothing) {
     EXPECT_EQ(kInsertFunction, calls[0].function);
     EXPECT_EQ(kInsertFunction, calls[0].message);
     EXPECT_NE(std::string::npos, calls[0].file.find("QRLContainers.h"));
+  }
+}
+
+// Among many ranges, each refused one is reported before the set changes
+// and left out; the others are added.
+TEST(CompressedSet, RefusedRangesAmongManyAreReportedEachAndLeftOut) {
+  const QRL::ScopedAbortHandler handler(QRL::returningAbortHandler);
+  std::vector<Range> many = {{40, 41}};
+  many.insert(many.end(), std::begin(kRefused), std::end(kRefused));
+  many.push_back(Range(5, 6));
+  Set set = setOf({{1, 3}, {20, 30}});
+  set.insert(many.begin(), many.end());
+  EXPECT_EQ((Ranges{{1, 3}, {5, 6}, {20, 30}, {40, 41}}), rangesOf(set));
+  const std::vector<QRL::AbortCall> calls = QRL::recordedAborts();
+  ASSERT_EQ(std::size(kRefused), calls.size());
+  for (const QRL::AbortCall& call : calls) {
+    EXPECT_EQ(570, call.line);
+    EXPECT_EQ(kInsertFunction, call.function);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -44,11 +45,16 @@ typedef std::vector<std::pair<unsigned int, unsigned int> > PairVector;
 
 constexpr unsigned int kMax = std::numeric_limits<unsigned int>::max();
 constexpr std::size_t kRandomRanges = 10000;  // the peers' usual case
-constexpr std::size_t kAscending = 1000000;   // a large pool read back
 constexpr std::size_t kWideRanges = 1000;     // each swallows many of the 10,000
-constexpr std::size_t kDescending = 100000;   // single values, each before the first
 constexpr std::size_t kProbes = 1 << 16;      // membership probes per iteration
 constexpr unsigned int kLongestRange = 500;   // values per range: 1 to 500
+
+// Set from the command line: the CTest smoke run (the least time per case)
+// builds the two large sets a hundred times smaller, since the sanitizer
+// trees run it too and icl's million inserts take minutes there.
+bool g_quick = false;
+std::size_t ascendingCount() { return g_quick ? 10000 : 1000000; }  // a large pool read back
+std::size_t descendingCount() { return g_quick ? 1000 : 100000; }   // each before the first
 
 // n disjoint, non-touching ranges of 1 to 500 values, one in each of n
 // equal slots of the 32-bit space (0 and the largest value left out), in
@@ -80,7 +86,7 @@ const std::vector<Range>& randomOrderRanges() {
 }
 
 const std::vector<Range>& ascendingRanges() {
-  static const std::vector<Range> ranges = slottedRanges(kAscending, 20240702);
+  static const std::vector<Range> ranges = slottedRanges(ascendingCount(), 20240702);
   return ranges;
 }
 
@@ -104,8 +110,9 @@ const std::vector<Range>& wideRanges() {
 const std::vector<Range>& descendingValues() {
   static const std::vector<Range> values = [] {
     std::vector<Range> r;
-    for (std::size_t i = 0; i < kDescending; ++i) {
-      const unsigned int v = static_cast<unsigned int>(2 * (kDescending - i));
+    const std::size_t n = descendingCount();
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned int v = static_cast<unsigned int>(2 * (n - i));
       r.push_back(Range(v, v));
     }
     return r;
@@ -572,7 +579,8 @@ class GoalReporter : public benchmark::ConsoleReporter {
       for (const char* peer : {"vector", "icl", "roaring"}) report(c, peer);
     }
     printMemory("10,000 random ranges", randomOrderRanges());
-    printMemory("1,000,000 ascending ranges", ascendingRanges());
+    printMemory(g_quick ? "10,000 ascending ranges" : "1,000,000 ascending ranges",
+                ascendingRanges());
     std::fflush(stdout);
   }
 
@@ -606,6 +614,11 @@ class GoalReporter : public benchmark::ConsoleReporter {
 }  // namespace QRL
 
 int main(int argc, char** argv) {
+  const char* flag = "--benchmark_min_time=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+      QRL::bench::g_quick = std::atof(argv[i] + std::strlen(flag)) < 0.001;
+  }
   // Figures of structures that hold different values would compare
   // nothing: stop before timing.
   if (!QRL::bench::runValueChecks()) return 1;

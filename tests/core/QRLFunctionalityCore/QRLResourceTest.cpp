@@ -154,7 +154,7 @@ TEST(RangedPool, RandomChildrenReadAsTheirValuesInsertedOneByOne) {
       return std::uniform_int_distribution<unsigned int>(lo, hi)(random);
     };
     TestMessage m;
-    m.it().putValue("resource_ip", kKind);
+    m.it().putValue("resource_ip", kType);
     IPPool expected;
     const unsigned int children = pick(0, 120);
     for (unsigned int i = 0; i < children; ++i) {

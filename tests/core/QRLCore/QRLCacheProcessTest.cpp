@@ -334,6 +334,37 @@ TEST_F(CacheProcess, HolderKilledWithListsOpenLeaksBoundedly) {
   EXPECT_EQ(checkPath(path_).error, "");
 }
 
+// A file cut short under a process's mapping (by any process of the user)
+// is damage: the next call fails and retires it, and nothing faults.
+TEST_F(CacheProcess, ShortenedFileKillsNoProcess) {
+  for (const off_t length : {off_t(0), off_t(4096)}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(path_);
+    Child user([&] {
+      CachePtr c = open(path_);
+      if (!c) return 1;
+      for (std::uint64_t k = 0; k < 2000; ++k) {
+        if (c->insert(key(k), source(k)) != 0) return 2;
+      }
+      if (truncate(path_.c_str(), length) != 0) return 3;
+      if (c->getCopy(key(1))) return 4;
+      if (c->isAccessible() || c->insert(key(5000), source(5000)) != -7) return 5;
+      return c->getTotalAllocatedSize() == 0 ? 0 : 6;
+    });
+    EXPECT_EQ(user.wait(), "exit 0");
+    const std::vector<unsigned char> cut = readFile(path_);
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(length)) << "never grown back";
+    if (length > 73) {
+      EXPECT_EQ(get<std::int32_t>(cut, 73), 0) << "retired";
+    }
+    CachePtr c = open(path_);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->getCopy(key(1))) << "a fresh file";
+    EXPECT_EQ(c->insert(key(1), source(1)), 0);
+    EXPECT_EQ(checkPath(path_).error, "");
+  }
+}
+
 TEST_F(CacheProcess, StoppedHolderCostsABoundedWait) {
   cache_seam::lockTimeoutMs.store(300);
   CachePtr c = open(path_);

@@ -215,7 +215,13 @@ void QRLCacheLogic<K, V, M>::damaged(int line, std::uint64_t offset) {
   Log2(cache_file::kModule, cache_file::kSource, line, function, function)
       .put(1, "damaged cache file %s (offset %llu): retired", m_id.c_str(),
            static_cast<unsigned long long>(offset));
-  if (base() != nullptr) cache_file::store<std::int32_t>(base(), cache_file::kValidField, 0);
+  // Through the descriptor: the file may be shorter than the mapping, and
+  // a write to a page past its end would fault.
+  const StoragePtr storage = currentStorage();
+  const std::int32_t retired = 0;
+  if (storage && base() != nullptr) {
+    storage->file().writeInFile(cache_file::kValidField, &retired, sizeof retired);
+  }
   dropMapping();
 }
 
@@ -226,6 +232,14 @@ int QRLCacheLogic<K, V, M>::lock(StoragePtr& storage) {
   storage = currentStorage();
   if (!storage) return -9;
   if (storage->file().lock(false) != 0) {
+    storage.reset();
+    return -9;
+  }
+  // Before any byte of the mapping is read: a file cut shorter than the
+  // mapping (even the header's page may be gone) is damage.
+  if (storage->file().getFileSize() < storage->size()) {
+    damaged(cache_file::kDamageLine, storage->file().getFileSize());
+    storage->file().unlock();
     storage.reset();
     return -9;
   }
@@ -360,6 +374,8 @@ int QRLCacheLogic<K, V, M>::openFile(bool invalidateOnFailure, StoragePtr& faile
   int r = 0;
   if (!storage->file().isPathCurrent()) {
     r = -9;
+  } else if (storage->file().getFileSize() < storage->size()) {
+    r = -14;  // cut short after it was mapped: no byte of it is read
   } else if (load<std::uint64_t>(b, kUsedField) == 0) {
     setUpHeader();
   } else {
@@ -368,7 +384,8 @@ int QRLCacheLogic<K, V, M>::openFile(bool invalidateOnFailure, StoragePtr& faile
   if (r != 0) {
     // Another layout is somebody else's file, and -9 a file already gone.
     const bool retire = invalidateOnFailure && r != -15 && r != -16 && r != -9 && r != -10;
-    if (retire && base() != nullptr) store<std::int32_t>(base(), kValidField, 0);
+    const std::int32_t retired = 0;
+    if (retire) storage->file().writeInFile(kValidField, &retired, sizeof retired);
     failed = storage;
     storage->file().unlock();
     dropMapping();
@@ -845,6 +862,8 @@ std::uint64_t QRLCacheLogic<K, V, M>::getTotalAllocatedSize() const noexcept {
     storage = m_storage;
   }
   if (!storage || storage->base() == nullptr) return 0;
+  // No lock: a file cut short under the mapping gives 0, not a fault.
+  if (storage->file().getFileSize() < cache_file::kUsedField + 8) return 0;
   const std::uint64_t* used =
       reinterpret_cast<const std::uint64_t*>(storage->base() + cache_file::kUsedField);
   return __atomic_load_n(used, __ATOMIC_RELAXED);

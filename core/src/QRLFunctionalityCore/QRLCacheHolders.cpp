@@ -253,10 +253,5 @@ std::uint64_t Table::entryHolds(std::uint64_t i, std::uint64_t e) const noexcept
   return get(kSlotsField + i * kSlotBytes + kSlotFirstEntry + e * kEntryBytes + 8);
 }
 
-std::uint64_t Table::get(std::uint64_t offset) const noexcept { return load64(m_base, offset); }
-void Table::put(std::uint64_t offset, std::uint64_t v) noexcept {
-  std::memcpy(m_base + offset, &v, sizeof v);
-}
-
 }  // namespace cache_holders
 }  // namespace QRL

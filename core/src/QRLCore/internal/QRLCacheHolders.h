@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace QRL {
@@ -102,8 +103,15 @@ class QRLFC_EXPORT Table {
   std::uint64_t entrySnapshot(std::uint64_t i, std::uint64_t e) const noexcept;
   std::uint64_t entryHolds(std::uint64_t i, std::uint64_t e) const noexcept;
 
-  std::uint64_t get(std::uint64_t offset) const noexcept;
-  void put(std::uint64_t offset, std::uint64_t v) noexcept;
+  // Inline: the index steps store their progress once per slot.
+  std::uint64_t get(std::uint64_t offset) const noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, m_base + offset, sizeof v);
+    return v;
+  }
+  void put(std::uint64_t offset, std::uint64_t v) noexcept {
+    std::memcpy(m_base + offset, &v, sizeof v);
+  }
 
   // For the fork handler: drops the child's references to the inherited
   // description (descriptor and mapping), so that only the parent keeps

@@ -744,10 +744,11 @@ void QRLCacheLogic<K, V, M>::insertSteps(Index& index, std::uint64_t p, std::uin
                                          std::uint64_t from) {
   using cache_file::orderForKill;
   cache_holders::Table& j = *m_holders;
+  unsigned char* const progress = j.base() + cache_holders::kJournalProgress;
   if (from != cache_holders::kSlotsDone) {
     const std::uint64_t half = p + (from - p) / 2;
     for (std::uint64_t i = from; i > p; --i) {
-      j.put(cache_holders::kJournalProgress, i);
+      std::memcpy(progress, &i, sizeof i);
       orderForKill();
       index.copySlotTo(i - 1, i);
       orderForKill();
@@ -770,10 +771,11 @@ void QRLCacheLogic<K, V, M>::removeSteps(Index& index, std::uint64_t, std::uint6
                                          std::uint64_t spare, std::uint64_t from) {
   using cache_file::orderForKill;
   cache_holders::Table& j = *m_holders;
+  unsigned char* const progress = j.base() + cache_holders::kJournalProgress;
   if (from != cache_holders::kSlotsDone) {
     const std::uint64_t half = from + (c - from) / 2;
     for (std::uint64_t i = from; i + 1 < c; ++i) {
-      j.put(cache_holders::kJournalProgress, i);
+      std::memcpy(progress, &i, sizeof i);
       orderForKill();
       index.copySlotTo(i + 1, i);
       orderForKill();

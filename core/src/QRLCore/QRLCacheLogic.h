@@ -168,11 +168,15 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   };
   typedef boost::intrusive_ptr<ValuesList> ValuesListPtr;
 
-  // Makes and opens a cache; empty on failure. Without attachOnly a
-  // damaged file (-8, -11 to -14) is removed (only that file: one that
-  // another process already replaced stays) and set up anew; a file of
-  // another layout (-15, -16) is left alone. attachOnly never changes a
-  // byte of the file. The flag is not used.
+  // Makes and opens a cache; empty on failure. Without attachOnly a file
+  // that a dead process left inside a change is repaired in place, what
+  // dead processes kept is given back, and a damaged file (-8, -11 to -14)
+  // is removed (only that file: one that another process already replaced
+  // stays) and set up anew; a file of another layout (-15, -16) is left
+  // alone. attachOnly never changes a byte of the file (a file left inside
+  // a change is refused, -14, for the next locker to repair). Both open
+  // the holder table beside the file (-2 when it cannot be trusted). The
+  // flag is not used.
   static boost::intrusive_ptr<QRLCacheLogic> createInstance(const std::string& path,
                                                             bool attachOnly, bool flag,
                                                             std::uint64_t maxRecordBytes,

@@ -252,7 +252,6 @@ TEST_F(CacheProcess, HolderKilledAtEachStopPointLosesOnlyItsChange) {
       ASSERT_EQ(c->remove(key(20)), 0);
       committed.erase(keyBytes(20));
     }
-    ino_t before = inode();
     CachePtr mine;
     Cache::ValuesListPtr held;
     if (row.listHeldHere) {
@@ -300,11 +299,16 @@ TEST_F(CacheProcess, HolderKilledAtEachStopPointLosesOnlyItsChange) {
     holder.signal(SIGKILL);
     EXPECT_EQ(holder.wait(), "signal 9");
     if (row.action == kRelease) committed[keyBytes(1)] = image(1, 1);
-    if (row.action == kSetUp) before = inode();
+    // Held open, the file's inode cannot go to a file made in its place.
+    const int original = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(original, 0);
+    struct stat before;
+    ASSERT_EQ(fstat(original, &before), 0);
 
     CachePtr c = open(path_);
     ASSERT_TRUE(c);
-    EXPECT_EQ(inode(), before) << "the same file";
+    EXPECT_EQ(inode(), before.st_ino) << "the same file";
+    ::close(original);
     const FileReport r = checkPath(path_);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(get<std::int32_t>(readFile(path_), 73), 1);

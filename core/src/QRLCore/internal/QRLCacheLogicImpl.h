@@ -492,6 +492,14 @@ template <class K, class V, class M>
 int QRLCacheLogic<K, V, M>::checkFile() {
   using namespace cache_file;
   unsigned char* b = base();
+  // Set-up cut short: the fields after the heap's are still those of a new
+  // (zero) file or already right, never another layout's.
+  const std::int32_t layout = load<std::int32_t>(b, kLayoutField);
+  const std::int32_t valueSize = load<std::int32_t>(b, kValueSizeField);
+  if (b[kMarkerField] == kMarkerSetup && (layout == 0 || layout == kLayout) &&
+      (valueSize == 0 || valueSize == kValueSize)) {
+    return kNeedsRepair;
+  }
   if (load<std::int32_t>(b, kValidField) == 0) return -14;
   if (load<std::int32_t>(b, kHeaderSizeField) != kHeaderSize) return -11;
   if (load<std::int32_t>(b, kKeySizeField) != kKeySize) return -13;

@@ -102,6 +102,8 @@ constexpr unsigned char kMarkerSetup = 3;  // header set-up: set it up again
 constexpr std::uint64_t kReclaimSlack = 1u << 20;
 // checkFile: sound so far, but a change was cut short (not a result code).
 constexpr int kNeedsRepair = 1;
+// More references to one block than processes could hold: damage.
+constexpr std::int64_t kMaxHolds = 1 << 30;
 
 // Keeps the stores before it before the stores after it, as a kill sees them.
 inline void orderForKill() noexcept { std::atomic_signal_fence(std::memory_order_seq_cst); }
@@ -619,7 +621,7 @@ bool QRLCacheLogic<K, V, M>::collect(std::uint64_t keep) {
     return false;
   }
   std::map<std::uint64_t, std::uint64_t> blocks;  // live payload -> block bytes
-  std::map<std::uint64_t, std::int32_t> refs;     // payload -> the count it must hold
+  std::map<std::uint64_t, std::int64_t> refs;     // payload -> the count it must hold
   std::set<std::uint64_t> snapshots;
   const auto addSnapshot = [&](std::uint64_t snap, bool sorted) {
     const std::uint64_t bytes = blockBytes(b, end, snap);
@@ -654,8 +656,10 @@ bool QRLCacheLogic<K, V, M>::collect(std::uint64_t keep) {
       const std::uint64_t snap = table.entrySnapshot(i, e);
       const std::uint64_t holds = table.entryHolds(i, e);
       if (holds == 0) continue;
-      if (snapshots.count(snap) == 0 && !addSnapshot(snap, false)) return false;
-      refs[snap] += static_cast<std::int32_t>(holds);
+      if (holds > kMaxHolds || (snapshots.count(snap) == 0 && !addSnapshot(snap, false))) {
+        return false;
+      }
+      refs[snap] += static_cast<std::int64_t>(holds);
     }
   }
   if (keep != 0 && blocks.count(keep) == 0) {
@@ -670,10 +674,13 @@ bool QRLCacheLogic<K, V, M>::collect(std::uint64_t keep) {
   }
   if (at > end) return false;
 
+  for (const auto& ref : refs) {
+    if (ref.second > kMaxHolds) return false;  // counts are 32 bits in the file
+  }
   if (b[kMarkerField] == 0) setMarker(cache_file::kMarkerStep);
   for (const auto& ref : refs) {
-    if (load<std::int32_t>(b, ref.first) != ref.second)
-      store<std::int32_t>(b, ref.first, ref.second);
+    const std::int32_t count = static_cast<std::int32_t>(ref.second);
+    if (load<std::int32_t>(b, ref.first) != count) store<std::int32_t>(b, ref.first, count);
   }
   // Every gap becomes one free block, linked in ascending order from the
   // sentinel (offset 0) and back to it.

@@ -49,7 +49,13 @@ void enrol(Table* t) {
 }
 void leave(Table* t) {
   std::lock_guard<std::mutex> guard(g_tablesMutex);
-  if (g_tables != nullptr) g_tables->erase(t);
+  if (g_tables == nullptr) return;
+  g_tables->erase(t);
+  // Gone with the last table, so that unloading the library leaves nothing.
+  if (g_tables->empty()) {
+    delete g_tables;
+    g_tables = nullptr;
+  }
 }
 
 std::uint64_t load64(const unsigned char* b, std::uint64_t off) {

@@ -1,11 +1,15 @@
-// The cache file: arbitrary bytes as the file another process left, opened
-// (attach only, or with recovery), then looked up,
-// listed and written. Every answer is either right or a reported damage.
+// The cache file: arbitrary bytes as the file another process left, with a
+// holder table paired with it whose journal (the index change a dead
+// process left) comes from the input too, opened (attach only, or with
+// recovery), then looked up, listed and written. Every answer is either
+// right or a reported damage.
 
 #include <QRLCore/QRLCacheLogic.h>
+#include <QRLCore/internal/QRLCacheHolders.h>
 #include <QRLCore/internal/QRLCacheSeam.h>
 #include <QRLFunctionalityCore/QRLEnvCache.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +50,33 @@ void writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
   ::close(fd);
 }
 
+// A holder table paired with the file at path, as a process of the cache
+// leaves it, its journal the input's last bytes (when it has enough).
+void writeHolders(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  namespace holders = QRL::cache_holders;
+  struct stat st;
+  check(::stat(path.c_str(), &st) == 0, "scratch stat");
+  std::vector<unsigned char> head(holders::kSlotsField, 0);
+  const std::uint32_t magic = holders::kMagic, version = holders::kVersion;
+  const std::uint64_t device = st.st_dev, inode = st.st_ino;
+  std::memcpy(head.data() + holders::kMagicField, &magic, 4);
+  std::memcpy(head.data() + holders::kVersionField, &version, 4);
+  std::memcpy(head.data() + holders::kDeviceField, &device, 8);
+  std::memcpy(head.data() + holders::kInodeField, &inode, 8);
+  const std::size_t journal = holders::kJournalKey + 16 - holders::kJournalField;
+  if (size >= journal + 1) {
+    std::memcpy(head.data() + holders::kJournalField, data + size - 1 - journal, journal);
+  }
+  const std::string table = path + "-holders";
+  ::unlink(table.c_str());
+  const int fd = ::open(table.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  check(fd >= 0, "scratch holder table");
+  check(::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()),
+        "scratch holder table write");
+  check(::ftruncate(fd, static_cast<off_t>(holders::kFileBytes)) == 0, "scratch holder table size");
+  ::close(fd);
+}
+
 // A record handed out holds a consistent image.
 void checkRecord(const QRL::QRLEnvCoreBasic* r) {
   if (r == nullptr) return;
@@ -73,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QRL::cache_seam::lockTimeoutMs.store(1000);
   const std::string& path = scratchPath();
   writeFile(path, data, size);
+  writeHolders(path, data, size);
   // The last byte (free space in a sound file) picks the way of opening.
   const bool recover = size > 0 && (data[size - 1] & 1) != 0;
   boost::intrusive_ptr<Cache> cache =

@@ -11,10 +11,13 @@
 // process reads is checked against it: a bad one is a torn read, unless
 // the soak itself damaged bytes in that run. A committed record (a call
 // that returned 0) must still be there at the end, unless the file was
-// retired as a whole, which only a change cut short or the soak itself may
-// cause. Leaked heap space (total allocated minus achievable, in a fresh
-// process) must be 0 where nothing died, and no more than what the dead
-// processes held where something did.
+// retired as a whole, which only the soak's own damage or removal may
+// cause: a process killed inside a change costs at most that change, in
+// the same file. Leaked heap space (total allocated minus achievable, in a
+// fresh process, whose open gives back what dead processes held) must be 0.
+// In holder-deaths runs list holders die one after another while a writer
+// updates: with no holder alive, used bytes stay within the live records,
+// the cache's reclaim slack and one change.
 //
 //   qrl_cache_soak [--seconds N] [--seed S] [--dir D] [--verbose]
 //
@@ -67,9 +70,11 @@ constexpr int kVerifyBoundMs = 30000;           // the same for the checking pro
 constexpr std::uint64_t kMinData = 32;          // id, version and checksum
 constexpr std::uint64_t kHeadBytes = 112;       // a record without data
 
-enum Kind { kKillRandom, kKillInLock, kRecreate, kDamage, kDeadLists, kKinds };
-const char* const kKindNames[kKinds] = {"kill-random", "kill-in-lock", "recreate", "damage",
-                                        "dead-lists"};
+enum Kind { kKillRandom, kKillInLock, kRecreate, kDamage, kDeadLists, kHolderDeaths, kKinds };
+const char* const kKindNames[kKinds] = {"kill-random", "kill-in-lock", "recreate",
+                                        "damage",      "dead-lists",   "holder-deaths"};
+constexpr int kDeathsPerRun = 1000;                // holders killed in one holder-deaths run
+constexpr std::uint64_t kReclaimSlack = 1u << 20;  // the cache's, as its README states
 
 std::uint64_t nowNs() {
   timespec ts;
@@ -201,6 +206,8 @@ constexpr char kBadRecord = 'B';    // code: the failed check, n: key, t: when t
 constexpr char kFailure = 'F';      // a failure the child printed itself
 constexpr char kLeak = 'K';         // a: leaked bytes seen by the checking process
 constexpr char kFreshAtOpen = 'X';  // the checking process found the file retired
+constexpr char kCommitted = 'C';    // a: committed records checked, n: of them lost
+constexpr char kExcess = 'E';       // a: most used bytes beyond the live ones, n: their bound
 
 struct Reporter {
   const Pipe* pipe = nullptr;
@@ -271,9 +278,10 @@ struct OpenWatch {
     sound = !existed || openCache(path, true).get() != nullptr;
   }
   // After the open: the file there before was retired by it or meanwhile.
+  // A file repaired in place (unsound to an attaching open) stays.
   bool retired() const {
     struct stat st;
-    return existed && (!sound || lstat(path.c_str(), &st) != 0 || st.st_ino != inode);
+    return existed && (lstat(path.c_str(), &st) != 0 || st.st_ino != inode);
   }
   std::string path;
   bool existed = false, sound = true;
@@ -588,6 +596,99 @@ int holderMain(const RunInfo& run, int h, std::uint64_t seed, const Pipe& report
   return 0;
 }
 
+// holder-deaths: one writer owns its keys; list holders, forked one after
+// another, each take lists and are killed, and the writer updates every key
+// after each death, so every dead holder's snapshot keeps versions nobody
+// else names. With no holder alive, used bytes stay within the live ones,
+// the reclaim slack and one change; the file never refuses an update; a
+// fresh open gives back everything; every record has its last version.
+int deathsMain(const RunInfo& run, std::uint64_t seed, const Pipe& report, const Pipe& control) {
+  childSetup(std::string(kKindNames[run.kind]) + " run " + std::to_string(run.index) + " writer");
+  Reporter rep{&report};
+  std::mt19937_64 rng(seed);
+  CachePtr c = openCache(run.path);
+  if (!c) {
+    fail(rep, "the cache could not be opened");
+    return 0;
+  }
+  std::vector<std::uint64_t> versions(kKeysPerWriter, 0);
+  std::uint64_t largest = 0, maxExcess = 0;
+  for (std::uint64_t k = 0; k < kKeysPerWriter; ++k) {
+    const cachetest::Source src{makeImage(k, 0, drawSize(rng), rng), 0};
+    largest = std::max<std::uint64_t>(largest, src.bytes.size());
+    if (c->insert(cachetest::key(k), src) != 0) fail(rep, "insert of key %" PRIu64, k);
+  }
+  int deaths = 0;
+  for (; deaths < kDeathsPerRun && control.receive(0) != 'q'; ++deaths) {
+    Pipe ready;
+    const int lists = 1 + deaths % 3;
+    Child holder([&] {
+      CachePtr mine = openCache(run.path);
+      std::vector<Cache::ValuesListPtr> held;
+      for (int i = 0; i < lists; ++i) {
+        held.push_back(mine ? mine->getList() : nullptr);
+        if (!held.back()) return 1;
+      }
+      ready.send();
+      for (;;) pause();
+      return 0;
+    });
+    if (ready.receive(kStopBoundMs) != '!') {
+      fail(rep, "holder %d took no lists (%s)", deaths, holder.wait().c_str());
+      break;
+    }
+    holder.kill9();
+    const std::string how = holder.wait();
+    if (how != "signal 9") fail(rep, "holder %d ended with %s", deaths, how.c_str());
+    for (std::uint64_t k = 0; k < kKeysPerWriter; ++k) {
+      const cachetest::Source src{makeImage(k, versions[k] + 1, drawSize(rng), rng), 0};
+      largest = std::max<std::uint64_t>(largest, src.bytes.size());
+      const int rc = c->update(cachetest::key(k), src);
+      if (rc != 0) {
+        fail(rep, "update of key %" PRIu64 " after %d deaths: %d", k, deaths + 1, rc);
+      } else {
+        ++versions[k];
+      }
+    }
+    const std::uint64_t used = c->getTotalAllocatedSize(), live = c->getAchiveableSize();
+    const std::uint64_t bound =
+        kReclaimSlack + 2 * blockBound(largest) + 2 * snapshotBound(kKeysPerWriter + 1);
+    const std::uint64_t excess = used > live ? used - live : 0;
+    maxExcess = std::max(maxExcess, excess);
+    if (excess > bound)
+      fail(rep,
+           "after %d deaths %" PRIu64 " used bytes, %" PRIu64 " live: beyond the bound %" PRIu64,
+           deaths + 1, used, live, bound);
+  }
+  rep.send(kExcess, 0,
+           kReclaimSlack + 2 * blockBound(largest) + 2 * snapshotBound(kKeysPerWriter + 1), 0,
+           maxExcess);
+  rep.send(kReady, deaths);
+  CachePtr fresh = openCache(run.path);
+  if (!fresh || fresh->getTotalAllocatedSize() != fresh->getAchiveableSize()) {
+    fail(rep, "an open after %d deaths left %" PRIu64 " bytes counted beyond the live ones", deaths,
+         fresh ? fresh->getTotalAllocatedSize() - fresh->getAchiveableSize() : 0);
+  }
+  std::uint64_t verified = 0, lost = 0;
+  for (std::uint64_t k = 0; fresh && k < kKeysPerWriter; ++k) {
+    const QRLEID id = cachetest::key(k);
+    const boost::shared_ptr<QRLEnvCoreBasic> copy = fresh->getCopy(id);
+    const Look l = inspect(copy.get(), &id);
+    if (l.bad != kGood || l.version != versions[k]) {
+      ++lost;
+      fail(rep, "key %" PRIu64 ": version %" PRIu64 " committed, %s", k, versions[k],
+           copy ? kBadNames[l.bad] : "missing");
+    } else {
+      ++verified;
+    }
+  }
+  rep.send(kVerified, 0, 0, 0, verified);
+  rep.send(kCommitted, 0, lost, 0, kKeysPerWriter);
+  while (control.receive(1000) != 'q') {
+  }
+  return 0;
+}
+
 // Removes the file under its lock as the library's own reset does and
 // makes a new one, keeping the old one open: nothing may land in it
 // afterwards.
@@ -636,25 +737,18 @@ struct WriterState {
   std::uint64_t killedAt = 0;
 };
 
-// The points a writer may be parked at, and whether a holder killed there
-// cuts a structural change short (the file is then retired).
+// The points a writer may be parked at, and how many of their occurrences
+// it may pass first.
 struct Point {
   int point;
   int maxSkip;
-  bool structural;
 };
 const Point kPoints[] = {
-    {cache_seam::kAfterLock, 40, false},        {cache_seam::kAfterMarkerSet, 80, true},
-    {cache_seam::kInRecordCopy, 30, false},     {cache_seam::kAfterIndexChange, 30, true},
-    {cache_seam::kAfterFileExtended, 2, false}, {cache_seam::kInHeaderSetup, 0, true},
-    {cache_seam::kInSnapshotRelease, 2, false},
+    {cache_seam::kAfterLock, 40},        {cache_seam::kAfterMarkerSet, 80},
+    {cache_seam::kInRecordCopy, 30},     {cache_seam::kAfterIndexChange, 30},
+    {cache_seam::kAfterFileExtended, 2}, {cache_seam::kInHeaderSetup, 0},
+    {cache_seam::kInSnapshotRelease, 2}, {cache_seam::kInIndexShift, 10},
 };
-
-bool structural(int point) {
-  for (const Point& p : kPoints)
-    if (p.point == point) return p.structural;
-  return false;
-}
 
 enum Role { kWriter, kReader, kHolder, kRecreator, kVerifier };
 const char* const kRoleNames[] = {"writer", "reader", "holder", "recreator", "checker"};
@@ -673,6 +767,8 @@ struct Proc {
 struct Counts {
   std::uint64_t runs = 0, kills = 0, verified = 0, recoveries = 0, retirements = 0, damage = 0,
                 failures = 0;
+  std::uint64_t committed = 0, lost = 0;         // committed records checked at the end, and lost
+  std::uint64_t maxExcess = 0, excessBound = 0;  // holder-deaths: used beyond live, and the bound
 };
 
 struct Run {
@@ -773,6 +869,7 @@ struct Run {
         break;
       case kReady:
         p.ready = true;
+        if (info.kind == kHolderDeaths) counts.kills += static_cast<std::uint64_t>(m.code);
         break;
       case kVerified:
         counts.verified += m.a;
@@ -793,6 +890,14 @@ struct Run {
         break;
       case kFreshAtOpen:
         freshAtOpen = true;
+        break;
+      case kCommitted:
+        counts.committed += m.a;
+        counts.lost += m.n;
+        break;
+      case kExcess:
+        counts.maxExcess = std::max(counts.maxExcess, m.a);
+        counts.excessBound = m.n;
         break;
       default:
         failure("unknown report from %s %d", kRoleNames[p.role], p.index);
@@ -893,6 +998,19 @@ struct Run {
 void Run::execute() {
   const std::uint64_t runSeed = rng();
   std::mt19937_64 seeds(runSeed);
+  if (info.kind == kHolderDeaths) {
+    const RunInfo& run = info;
+    const std::uint64_t s = seeds();
+    Proc& p = start(kWriter, 0, [&run, s](const Pipe& report, const Pipe& control) {
+      return deathsMain(run, s, report, control);
+    });
+    // A few seconds on a quiet machine; the bound is for a loaded one.
+    if (!pumpUntil([&p] { return p.ready; }, 10 * kVerifyBoundMs))
+      failure("the holder deaths did not end in time");
+    stopAll(kVerifyBoundMs);
+    ++counts.runs;
+    return;
+  }
   int point = 0, skip = 0;
   if (info.kind == kKillInLock) {
     const Point& p = kPoints[rng() % (sizeof kPoints / sizeof kPoints[0])];
@@ -1003,18 +1121,16 @@ void Run::inject() {
         kill(p);
       }
       break;
+    case kHolderDeaths:  // runs on its own (execute)
     case kKinds:
       break;
   }
 }
 
-// A whole file may go only where a change was cut short or the soak
-// removed or damaged it.
+// A whole file may go only where the soak removed or damaged it: a kill
+// inside a change costs that change only.
 bool Run::retirementAllowed() const {
   switch (info.kind) {
-    case kKillRandom:
-    case kKillInLock:
-      return victim >= 0 && (writers[victim].pending || (parkReached && structural(parkPoint)));
     case kRecreate:
     case kDamage:
       return true;
@@ -1102,7 +1218,8 @@ int Run::verify() {
         if (t > self.writers[self.victim].killedAt) retiredAfterDeath = true;
     }
     if ((fresh || !self.retiredAt.empty()) && !self.retirementAllowed())
-      fail(rep, "the file was retired though no change was cut short");
+      fail(rep, "the file was retired though only processes of the cache died");
+    std::uint64_t committed = 0, lost = 0;
 
     for (int w = 0; w < kWriters; ++w) {
       const WriterState& ws = self.writers[w];
@@ -1129,6 +1246,8 @@ int Run::verify() {
             fail(rep, "writer %d key %" PRIu64 " cut short: neither before nor after", w, n);
           continue;
         }
+        if (m != ws.model.end()) ++committed;
+        if (m != ws.model.end() && f == found.end()) ++lost;
         if (m == ws.model.end() && f != found.end()) {
           fail(rep,
                "writer %d key %" PRIu64 " present (version %" PRIu64
@@ -1143,16 +1262,7 @@ int Run::verify() {
         }
       }
     }
-    if (self.info.kind == kKillInLock && self.parkReached) {
-      const bool structuralPoint = structural(self.parkPoint);
-      const WriterState& vs = self.writers[self.victim];
-      if (structuralPoint && !vs.model.empty() && !retiredAfterDeath)
-        fail(rep, "the victim died inside a change (point %d) and the file was not retired",
-             self.parkPoint);
-      if (!structuralPoint && retiredAfterDeath)
-        fail(rep, "the file was retired after a kill outside any change (point %d)",
-             self.parkPoint);
-    }
+    rep.send(kCommitted, 0, lost, 0, committed);
     for (auto it = found.begin(); it != found.end(); ++it) {
       if (it->first / kKeySpan >= static_cast<std::uint64_t>(kWriters) ||
           it->first % kKeySpan >= kKeysPerWriter)
@@ -1169,33 +1279,8 @@ int Run::verify() {
     }
     const std::uint64_t leaked = total - achievable;
     rep.send(kLeak, 0, 0, 0, leaked);
-    std::uint64_t bound = 0;
-    if (self.info.kind == kDeadLists) {
-      bound = self.holderBound;
-    } else if (self.victim >= 0 && !retiredAfterDeath) {
-      // What a killed writer can leave counted: its lists, and what its
-      // change had taken. The records of one snapshot, one per key at most,
-      // stay counted when it died having raised their counts (a list taken,
-      // or an index being copied for a holder) without the marker.
-      const WriterState& vs = self.writers[self.victim];
-      std::uint64_t snapshotRecords = snapshotBound(kWriters * kKeysPerWriter + 1);
-      for (const WriterState& o : self.writers)
-        for (const auto& l : o.longest) snapshotRecords += blockBound(l.second);
-      if (vs.pending && vs.pendingOp == kListAcquire) {
-        bound += snapshotRecords;
-      } else if (vs.pending && vs.pendingOp != kListRelease) {
-        // Also the new record, the one it replaced, and a copied index.
-        bound += snapshotRecords + blockBound(vs.pendingLength) +
-                 snapshotBound(kWriters * kKeysPerWriter + 1);
-        const auto old = vs.lengths.find(vs.pendingN);
-        if (old != vs.lengths.end()) bound += blockBound(old->second);
-      }
-      const Proc* vp = nullptr;
-      for (const auto& p : self.procs)
-        if (p->role == kWriter && p->index == self.victim) vp = p.get();
-      if (vp != nullptr)
-        for (const auto& l : vp->lists) bound += l.second;
-    }
+    // The checker's open gave back whatever dead processes kept counted.
+    const std::uint64_t bound = 0;
     if (leaked > bound)
       fail(rep, "%" PRIu64 " heap bytes leaked, at most %" PRIu64 " may stay counted", leaked,
            bound);
@@ -1302,9 +1387,13 @@ int soakMain(int argc, char** argv) {
     const Counts& c = counts[k];
     std::printf("%-13s runs %5" PRIu64 "  kills %5" PRIu64 "  records verified %10" PRIu64
                 "  recoveries %6" PRIu64 "  retirements %5" PRIu64 "  damage found %5" PRIu64
-                "  failures %" PRIu64 "\n",
+                "  committed %7" PRIu64 " lost %" PRIu64 "  failures %" PRIu64,
                 kKindNames[k], c.runs, c.kills, c.verified, c.recoveries, c.retirements, c.damage,
-                c.failures);
+                c.committed, c.lost, c.failures);
+    if (k == kHolderDeaths)
+      std::printf("  used beyond live at most %" PRIu64 " of bound %" PRIu64, c.maxExcess,
+                  c.excessBound);
+    std::printf("\n");
     failures += c.failures;
     runs += c.runs;
   }

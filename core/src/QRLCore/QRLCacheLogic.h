@@ -5,11 +5,17 @@
 // snapshots that readers hold without the lock, and the record operations.
 //
 // The file is input: another process may have died in the middle of a
-// change, removed or replaced it, or damaged it. Every pointer and length
-// read from it is checked before it is followed; a file found damaged is
-// marked invalid (other processes then set up a new one), this object drops
-// its mapping, and the call fails with a result code. Nothing read from the
-// file ends the process.
+// change, removed or replaced it, or damaged it. A process killed at any
+// moment costs only the change it was making: the next locker finishes or
+// drops that change and gives back what the dead process held (its lists'
+// snapshots, blocks it had taken), in the same file. The holders are known
+// from a table beside the file ("<path>-holders", see QRLCacheHolders.h).
+// Every pointer and length read from the file is checked before it is
+// followed; a file found damaged in a way no process of the cache leaves
+// (changed bytes, a file cut short, another's file) is marked invalid
+// (other processes then set up a new one), this object drops its mapping,
+// and the call fails with a result code. Nothing read from the file ends
+// the process.
 //
 // Result codes (0 is success):
 //   -1  the environment's id is not valid (the environment facade)
@@ -44,10 +50,15 @@
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace QRL {
+
+namespace cache_holders {
+class Table;
+}
 
 // The signature at offset 49 of a cache file (bytes 03 FE CE CA); frozen.
 #define QRL_CACHE_FILE_SIGNATURE 0xCACEFE03
@@ -156,11 +167,15 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   };
   typedef boost::intrusive_ptr<ValuesList> ValuesListPtr;
 
-  // Makes and opens a cache; empty on failure. Without attachOnly a
-  // damaged file (-8, -11 to -14) is removed (only that file: one that
-  // another process already replaced stays) and set up anew; a file of
-  // another layout (-15, -16) is left alone. attachOnly never changes a
-  // byte of the file. The flag is not used.
+  // Makes and opens a cache; empty on failure. Without attachOnly a file
+  // that a dead process left inside a change is repaired in place, what
+  // dead processes kept is given back, and a damaged file (-8, -11 to -14)
+  // is removed (only that file: one that another process already replaced
+  // stays) and set up anew; a file of another layout (-15, -16) is left
+  // alone. attachOnly never changes a byte of the file (a file left inside
+  // a change is refused, -14, for the next locker to repair). Both open
+  // the holder table beside the file (-2 when it cannot be trusted). The
+  // flag is not used.
   static boost::intrusive_ptr<QRLCacheLogic> createInstance(const std::string& path,
                                                             bool attachOnly, bool flag,
                                                             std::uint64_t maxRecordBytes,
@@ -198,7 +213,8 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   // A private copy (freed with free through its deleter), or empty.
   boost::shared_ptr<Value> getCopy(const Key& key);
   // A list holding the current snapshot, or empty (no mapping, no lock,
-  // or max open lists of this object already open).
+  // max open lists of this object already open, or no room in the holder
+  // table: 256 objects holding lists per file, 63 snapshots per object).
   const ValuesListPtr getList();
   // 80 + the blocks of the current snapshot and its records; 0 when the
   // lock is not taken.
@@ -233,10 +249,24 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   int checkFile();
   int stale();
   void setUpHeader();
+  int openHolders(const StoragePtr& storage);
+  bool repair(unsigned char marker, std::uint64_t keep);
+  bool collect(std::uint64_t keep);
+  bool finishIndexChange();
+  bool reclaimIfDue();
+  void adjustLive(std::uint64_t added, std::uint64_t taken) noexcept;
+  void beginIndexChange(std::uint64_t op, std::uint64_t snapshot, std::uint64_t position,
+                        const Index& index, std::uint64_t record, const Key* key,
+                        std::uint64_t progress);
+  void insertSteps(Index& index, std::uint64_t position, std::uint64_t count, std::uint64_t spare,
+                   const Key& key, std::uint64_t record, std::uint64_t from);
+  void removeSteps(Index& index, std::uint64_t position, std::uint64_t count, std::uint64_t spare,
+                   std::uint64_t from);
+  bool dropSnapshotRecords(std::uint64_t snapshot);
   std::uint64_t acquireSnapshot(StoragePtr& storage, std::uint64_t& count);
   void releaseSnapshot(std::uint64_t snapshot, StoragePtr& storage);
-  std::uint64_t getWritableSnapshot(eSnapshotHint hint, bool& damage);
-  std::uint64_t allocateGrowing(std::uint64_t n, bool& damage);
+  std::uint64_t getWritableSnapshot(eSnapshotHint hint, bool& damage, std::uint64_t keep = 0);
+  std::uint64_t allocateGrowing(std::uint64_t n, bool& damage, std::uint64_t keep = 0);
   bool freeBlock(std::uint64_t payload);
   bool dropRecord(std::uint64_t record);
   std::uint64_t currentSnapshot(std::uint64_t& count);
@@ -245,7 +275,7 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   void dropMapping();
   StoragePtr currentStorage() const;
   unsigned char* base() const noexcept { return m_header.load(std::memory_order_relaxed); }
-  void setMarker(bool on) noexcept;
+  void setMarker(unsigned char value) noexcept;
 
   std::atomic<unsigned char*> m_header{nullptr};
   StoragePtr m_storage;
@@ -257,6 +287,9 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   std::uint64_t m_maxFileBytes;
   pid_t m_pid = 0;                   // the process that opened the mapping
   mutable std::mutex m_fieldsMutex;  // guards the m_storage handle itself
+  // The holder table of the mapped file: set by openFile only, used under
+  // the lock.
+  std::shared_ptr<cache_holders::Table> m_holders;
 };
 
 }  // namespace QRL

@@ -195,6 +195,18 @@ class QRLFlatSortedArray {
     return slot(index);
   }
 
+  // Single steps of insert and remove, for a caller that must be able to
+  // finish a change cut short between any two of them (the cache file):
+  // nothing is checked, the caller knows the slots lie in the block.
+  void copySlotTo(std::uint64_t from, std::uint64_t to) noexcept { copySlot(slot(from), slot(to)); }
+  void writeSlotAt(std::uint64_t i, const K& key, const V& value) noexcept {
+    writeSlot(i, key, value);
+  }
+  void setHead(std::uint64_t count, std::uint64_t spare) noexcept {
+    putCount(count);
+    putSpare(spare);
+  }
+
   // Points the slot at index (below count) to value; the key stays.
   void update(std::uint64_t index, const V& value) {
     if (index >= count()) {

@@ -160,7 +160,8 @@ int QRLMemoryMappedFile::map(const std::string& path, std::uint64_t size, const 
     closeKeepingErrno(fd);
     return -1;
   }
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+      st.st_nlink != 1) {
     ::close(fd);
     return fail(EPERM);
   }
@@ -279,6 +280,16 @@ std::uint64_t QRLMemoryMappedFile::getFileSize() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+int QRLMemoryMappedFile::writeInFile(std::uint64_t offset, const void* bytes, std::uint64_t n) {
+  if (memory_ == nullptr) return fail(EINVAL);
+  if (getFileSize() < offset + n || offset + n < offset) return fail(ERANGE);
+  ssize_t written;
+  do {
+    written = ::pwrite(fd_, bytes, static_cast<std::size_t>(n), static_cast<off_t>(offset));
+  } while (written == -1 && errno == EINTR);
+  return written == static_cast<ssize_t>(n) ? 0 : -1;
+}
+
 int QRLMemoryMappedFile::syncMemory() {
   if (memory_ == nullptr) return fail(EINVAL);
   return ::msync(memory_, static_cast<std::size_t>(size_), MS_ASYNC);
@@ -334,7 +345,8 @@ int removeUnderLock(const char* path, int code, const FileIdentity* expected, in
     closeKeepingErrno(fd);
     return logFailure(path, code);
   }
-  if (!S_ISREG(opened.st_mode)) {
+  // A second name makes it another file too: refused like a link.
+  if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
     ::close(fd);
     errno = EPERM;
     return logFailure(path, code);

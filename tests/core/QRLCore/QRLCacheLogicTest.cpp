@@ -444,6 +444,21 @@ TEST_F(CacheLogic, UntrustedPathsAreRefusedAndKept) {
   EXPECT_EQ(readFile(path_), before);
   std::filesystem::remove(path_);
 
+  // A second name of another cache file: neither is touched.
+  ASSERT_EQ(link(target.c_str(), path_.c_str()), 0);
+  EXPECT_FALSE(open(path_));
+  EXPECT_EQ(readFile(target), targetBytes);
+  EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
+  std::filesystem::remove(path_);
+
+  // The holder table beside the file is trusted the same way.
+  std::filesystem::remove(path_ + "-holders");
+  ASSERT_EQ(symlink(target.c_str(), (path_ + "-holders").c_str()), 0);
+  EXPECT_FALSE(open(path_));
+  EXPECT_EQ(readFile(target), targetBytes);
+  std::filesystem::remove(path_ + "-holders");
+  std::filesystem::remove(path_);
+
   ASSERT_TRUE(std::filesystem::create_directory(path_));
   EXPECT_FALSE(open(path_));
   EXPECT_TRUE(std::filesystem::is_directory(path_));

@@ -200,69 +200,149 @@ TEST_F(CacheProcess, SmallMaxFileBytesStopsOnlyTheGrower) {
   EXPECT_TRUE(sameImage(b->getCopy(key(10)).get(), image(10, 0, 4000)));
 }
 
-// A holder killed at each stop point: inside a structural step the file
-// is retired and recreated; anywhere else nothing committed is lost.
-TEST_F(CacheProcess, HolderKilledAtEachStopPoint) {
+// A holder killed at each stop point, inside every kind of step (taken up
+// again by the next locker) and outside any: every record committed before
+// stays, byte for byte, in the same file, and nothing stays allocated that
+// no one holds. With a list held by a living process, the file keeps that
+// list's snapshot too.
+TEST_F(CacheProcess, HolderKilledAtEachStopPointLosesOnlyItsChange) {
+  enum Action { kInsert, kUpdate, kRemove, kBigInsert, kRelease, kSetUp };
   struct Row {
+    const char* what;
+    Action action;
     int point;
     int skip;
-    bool retires;
+    bool listHeldHere;  // this process holds a list across the change
   };
   const Row rows[] = {
-      {cache_seam::kAfterLock, 0, false},         {cache_seam::kAfterMarkerSet, 0, true},
-      {cache_seam::kInRecordCopy, 0, false},      {cache_seam::kAfterIndexChange, 0, true},
-      {cache_seam::kAfterFileExtended, 0, false}, {cache_seam::kInHeaderSetup, 0, true},
-      {cache_seam::kInSnapshotRelease, 0, false},
+      {"insert, after the lock", kInsert, cache_seam::kAfterLock, 0, false},
+      {"insert, allocating its record", kInsert, cache_seam::kAfterMarkerSet, 0, false},
+      {"insert, copying its record", kInsert, cache_seam::kInRecordCopy, 0, false},
+      {"insert, index change begun", kInsert, cache_seam::kAfterMarkerSet, 1, false},
+      {"insert, index half shifted", kInsert, cache_seam::kInIndexShift, 0, false},
+      {"insert, index changed", kInsert, cache_seam::kAfterIndexChange, 0, false},
+      {"insert, index copied for a holder", kInsert, cache_seam::kAfterMarkerSet, 1, true},
+      {"insert, snapshot switched for a holder", kInsert, cache_seam::kAfterMarkerSet, 2, true},
+      {"insert, index changed beside a holder", kInsert, cache_seam::kAfterIndexChange, 0, true},
+      {"update, allocating", kUpdate, cache_seam::kAfterMarkerSet, 0, false},
+      {"update, slot set", kUpdate, cache_seam::kAfterIndexChange, 0, false},
+      {"update, freeing the old record", kUpdate, cache_seam::kAfterMarkerSet, 2, false},
+      {"remove, index change begun", kRemove, cache_seam::kAfterMarkerSet, 0, false},
+      {"remove, index half shifted", kRemove, cache_seam::kInIndexShift, 0, false},
+      {"remove, freeing the record", kRemove, cache_seam::kAfterMarkerSet, 1, false},
+      {"remove, index half shifted beside a holder", kRemove, cache_seam::kInIndexShift, 0, true},
+      {"growth, file extended", kBigInsert, cache_seam::kAfterFileExtended, 0, false},
+      {"growth, heap extended", kBigInsert, cache_seam::kAfterMarkerSet, 1, false},
+      {"list released, blocks not yet freed", kRelease, cache_seam::kInSnapshotRelease, 0, false},
+      {"new file, header half set up", kSetUp, cache_seam::kInHeaderSetup, 0, false},
   };
+  constexpr std::uint64_t kRecords = 40;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.point);
+    SCOPED_TRACE(row.what);
     std::filesystem::remove(path_);
-    if (row.point != cache_seam::kInHeaderSetup) {
+    std::map<std::string, std::vector<unsigned char>> committed;
+    if (row.action != kSetUp) {
       CachePtr c = open(path_);
       ASSERT_TRUE(c);
-      for (std::uint64_t k = 0; k < 5; ++k) ASSERT_EQ(c->insert(key(k), source(k)), 0);
+      for (std::uint64_t k = 0; k < kRecords; ++k) {
+        ASSERT_EQ(c->insert(key(k), source(k)), 0);
+        committed[keyBytes(k)] = image(k);
+      }
+      // Key 20 goes back in the middle of the index, key 5 leaves it.
+      ASSERT_EQ(c->remove(key(20)), 0);
+      committed.erase(keyBytes(20));
+    }
+    CachePtr mine;
+    Cache::ValuesListPtr held;
+    if (row.listHeldHere) {
+      mine = open(path_);
+      ASSERT_TRUE(mine);
+      held = mine->getList();
+      ASSERT_TRUE(held);
     }
     Pipe reached;
     Child holder([&] {
-      CachePtr c;
+      CachePtr c = row.action == kSetUp ? nullptr : open(path_);
       Cache::ValuesListPtr list;
-      if (row.point != cache_seam::kInHeaderSetup) {
-        c = open(path_);
-        if (!c) return 1;
-        if (row.point == cache_seam::kInSnapshotRelease) {
-          list = c->getList();
-          if (!list || c->insert(key(50), source(50)) != 0) return 2;
-        }
+      if (row.action == kRelease) {
+        list = c->getList();
+        if (!list || c->update(key(1), source(1, 1)) != 0) return 2;
       }
+      if (row.action != kSetUp && !c) return 1;
       arm(row.point, reached, nullptr, row.skip);
-      if (row.point == cache_seam::kInHeaderSetup) open(path_);
-      if (row.point == cache_seam::kInSnapshotRelease) list.reset();
-      if (row.point == cache_seam::kAfterFileExtended) c->insert(key(60), source(60, 0, 100000));
-      c->insert(key(70), source(70));
+      switch (row.action) {
+        case kInsert:
+          c->insert(key(20), source(20, 2));
+          break;
+        case kUpdate:
+          c->update(key(3), source(3, 2));
+          break;
+        case kRemove:
+          c->remove(key(5));
+          break;
+        case kBigInsert:
+          c->insert(key(60), source(60, 0, 100000));
+          break;
+        case kRelease:
+          list.reset();
+          break;
+        case kSetUp:
+          open(path_);
+          break;
+      }
+      reached.send('-');  // went by without stopping: the row is wrong
       return 3;
     });
-    ASSERT_NE(reached.receive(), 0) << "the holder reached its point";
+    const char got = reached.receive();
+    ASSERT_NE(got, 0) << "the holder reached its point";
+    ASSERT_NE(got, '-') << "the holder never stopped at its point";
     holder.signal(SIGKILL);
     EXPECT_EQ(holder.wait(), "signal 9");
+    if (row.action == kRelease) committed[keyBytes(1)] = image(1, 1);
+    // Held open, the file's inode cannot go to a file made in its place.
+    const int original = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(original, 0);
+    struct stat before;
+    ASSERT_EQ(fstat(original, &before), 0);
 
     CachePtr c = open(path_);
     ASSERT_TRUE(c);
+    EXPECT_EQ(inode(), before.st_ino) << "the same file";
+    ::close(original);
     const FileReport r = checkPath(path_);
     EXPECT_EQ(r.error, "");
-    if (row.retires) {
-      EXPECT_TRUE(r.records.empty()) << "a fresh file";
-    } else {
-      for (std::uint64_t k = 0; k < 5; ++k)
-        EXPECT_TRUE(sameImage(c->getCopy(key(k)).get(), image(k)));
-      EXPECT_GE(c->getTotalAllocatedSize(), c->getAchiveableSize());
+    EXPECT_EQ(get<std::int32_t>(readFile(path_), 73), 1);
+    EXPECT_EQ(readFile(path_)[48], 0);
+    // The change cut short is there or not; everything else as committed.
+    const std::string inFlight = row.action == kInsert   ? keyBytes(20)
+                                 : row.action == kUpdate ? keyBytes(3)
+                                 : row.action == kRemove ? keyBytes(5)
+                                                         : keyBytes(60);
+    for (const auto& rec : committed) {
+      if (rec.first == inFlight) continue;
+      ASSERT_TRUE(r.records.count(rec.first)) << "a committed record lost";
+      EXPECT_EQ(r.records.at(rec.first), rec.second);
     }
+    for (const auto& rec : r.records) {
+      if (rec.first == inFlight) continue;
+      EXPECT_TRUE(committed.count(rec.first)) << "never committed";
+    }
+    if (held) {
+      EXPECT_EQ(held->size(), kRecords - 1);
+      for (std::uint64_t k = 0; k < kRecords; ++k) {
+        if (k == 20) continue;
+        EXPECT_TRUE(sameImage(held->find(key(k)), image(k))) << "the held view, " << k;
+      }
+      held.reset();
+    }
+    EXPECT_EQ(c->getTotalAllocatedSize(), c->getAchiveableSize()) << "nothing kept counted";
     EXPECT_EQ(c->insert(key(90), source(90)), 0) << "the others go on";
+    EXPECT_EQ(c->update(key(90), source(90, 1)), 0);
   }
 }
 
 // Kills at random moments under load: every record read is one some
-// process committed, and nothing committed is lost unless the file was
-// retired as a whole.
+// process committed, and nothing committed is lost.
 TEST_F(CacheProcess, HolderKilledAtRandomMomentsUnderLoad) {
   std::mt19937 rng(11);
   for (int round = 0; round < 6; ++round) {
@@ -302,7 +382,6 @@ TEST_F(CacheProcess, HolderKilledAtRandomMomentsUnderLoad) {
       while (keyBytes(k) != rec.first && k < 30) ++k;
       EXPECT_EQ(rec.second, image(k)) << "no torn record";
     }
-    if (r.records.empty() && present.size() > 1) continue;  // retired as a whole
     for (std::uint64_t k = 0; k < 30; ++k) {
       if (k == inFlight) continue;  // committed or not, both are right
       EXPECT_EQ(static_cast<bool>(c->getCopy(key(k))), present.count(k) != 0) << k;
@@ -310,28 +389,103 @@ TEST_F(CacheProcess, HolderKilledAtRandomMomentsUnderLoad) {
   }
 }
 
-TEST_F(CacheProcess, HolderKilledWithListsOpenLeaksBoundedly) {
+// Dead holders give their snapshots back: at the next open, and (with no
+// open in between) to a writer that needs room. In a 32 MiB file, 100
+// records of 32 KB updated after each death would fill the file after 9
+// deaths if nothing came back.
+TEST_F(CacheProcess, DeadHoldersGiveTheirSnapshotsBack) {
+  constexpr std::uint64_t kMax = 32u << 20, kRecords = 100, kData = 32000;
+  CachePtr c = open(path_, false, kMax);
+  ASSERT_TRUE(c);
+  for (std::uint64_t k = 0; k < kRecords; ++k) ASSERT_EQ(c->insert(key(k), source(k, 0, kData)), 0);
+  for (std::uint64_t death = 1; death <= 20; ++death) {
+    SCOPED_TRACE(death);
+    Pipe ready;
+    Child holder([&] {
+      CachePtr mine = open(path_, false, kMax);
+      std::vector<Cache::ValuesListPtr> lists;
+      for (int i = 0; i < 3; ++i) lists.push_back(mine ? mine->getList() : nullptr);
+      if (!lists.back()) return 1;
+      ready.send();
+      for (;;) pause();
+      return 0;
+    });
+    ASSERT_EQ(ready.receive(), '!');
+    holder.signal(SIGKILL);
+    ASSERT_EQ(holder.wait(), "signal 9");
+    for (std::uint64_t k = 0; k < kRecords; ++k)
+      ASSERT_EQ(c->update(key(k), source(k, death, kData)), 0) << "key " << k;
+    EXPECT_LE(c->getTotalAllocatedSize(), c->getAchiveableSize() + (1u << 20) + 2 * 32768)
+        << "within the live records and the reclaim's slack";
+  }
+  EXPECT_LE(fileSize(), kMax);
+  CachePtr fresh = open(path_, false, kMax);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->getTotalAllocatedSize(), fresh->getAchiveableSize()) << "an open gives back all";
+  EXPECT_TRUE(sameImage(fresh->getCopy(key(7)).get(), image(7, 20, kData)));
+  EXPECT_EQ(checkPath(path_).error, "");
+}
+
+// A child forked by a holder keeps the holder's descriptions open, but not
+// its slot alive: the holder's snapshot goes back when the holder dies.
+TEST_F(CacheProcess, ForkedChildDoesNotKeepItsParentsListsAlive) {
   CachePtr c = open(path_);
   ASSERT_TRUE(c);
-  ASSERT_EQ(c->insert(key(1), source(1)), 0);
-  Pipe ready;
+  for (std::uint64_t k = 0; k < 10; ++k) ASSERT_EQ(c->insert(key(k), source(k)), 0);
+  Pipe ready, started;
   Child holder([&] {
     CachePtr mine = open(path_);
-    std::vector<Cache::ValuesListPtr> lists;
-    for (int i = 0; i < 3; ++i) lists.push_back(mine->getList());
+    Cache::ValuesListPtr list = mine ? mine->getList() : nullptr;
+    if (!list) return 1;
+    if (fork() == 0) {
+      started.send();    // past fork, and so past the library's fork handler
+      for (;;) pause();  // killed with its process group
+    }
+    if (started.receive() == 0) return 2;
     ready.send();
     for (;;) pause();
     return 0;
   });
   ASSERT_EQ(ready.receive(), '!');
+  const pid_t group = holder.pid();  // the grandchild is in the holder's group
+  for (std::uint64_t k = 0; k < 10; ++k) ASSERT_EQ(c->update(key(k), source(k, 1)), 0);
   holder.signal(SIGKILL);
-  EXPECT_EQ(holder.wait(), "signal 9");
-  ASSERT_EQ(c->insert(key(2), source(2)), 0);
-  ASSERT_EQ(c->update(key(1), source(1, 1)), 0);
-  EXPECT_GT(c->getTotalAllocatedSize(), c->getAchiveableSize()) << "the dead holder's view";
-  EXPECT_LT(c->getTotalAllocatedSize() - c->getAchiveableSize(), 1024u);
-  EXPECT_TRUE(sameImage(c->getCopy(key(1)).get(), image(1, 1)));
-  EXPECT_EQ(checkPath(path_).error, "");
+  ASSERT_EQ(holder.wait(), "signal 9");
+  CachePtr fresh = open(path_);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->getTotalAllocatedSize(), fresh->getAchiveableSize());
+  if (group > 0) kill(-group, SIGKILL);
+}
+
+// A file cut short under a process's mapping (by any process of the user)
+// is damage: the next call fails and retires it, and nothing faults.
+TEST_F(CacheProcess, ShortenedFileKillsNoProcess) {
+  for (const off_t length : {off_t(0), off_t(4096)}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(path_);
+    Child user([&] {
+      CachePtr c = open(path_);
+      if (!c) return 1;
+      for (std::uint64_t k = 0; k < 2000; ++k) {
+        if (c->insert(key(k), source(k)) != 0) return 2;
+      }
+      if (truncate(path_.c_str(), length) != 0) return 3;
+      if (c->getCopy(key(1))) return 4;
+      if (c->isAccessible() || c->insert(key(5000), source(5000)) != -7) return 5;
+      return c->getTotalAllocatedSize() == 0 ? 0 : 6;
+    });
+    EXPECT_EQ(user.wait(), "exit 0");
+    const std::vector<unsigned char> cut = readFile(path_);
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(length)) << "never grown back";
+    if (length > 73) {
+      EXPECT_EQ(get<std::int32_t>(cut, 73), 0) << "retired";
+    }
+    CachePtr c = open(path_);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->getCopy(key(1))) << "a fresh file";
+    EXPECT_EQ(c->insert(key(1), source(1)), 0);
+    EXPECT_EQ(checkPath(path_).error, "");
+  }
 }
 
 TEST_F(CacheProcess, StoppedHolderCostsABoundedWait) {

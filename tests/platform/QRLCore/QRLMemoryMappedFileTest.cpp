@@ -110,6 +110,13 @@ TEST_F(MappedFile, UntrustedFilesAreRefused) {
        EISDIR},
       {"fifo", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); },
        EPERM},
+      {"hard link to another file of the user",
+       [](const std::string& path, const std::string& target) {
+         std::ofstream(target) << "data";
+         chmod(target.c_str(), 0600);
+         link(target.c_str(), path.c_str());
+       },
+       EPERM},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -302,6 +309,13 @@ TEST_F(MappedFile, RemovalOfWhatIsNoCacheFile) {
        -1},
       {"fifo (must not block)",
        [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); }, -1},
+      {"hard link",
+       [](const std::string& path, const std::string& target) {
+         std::ofstream(target) << "data";
+         chmod(target.c_str(), 0600);
+         link(target.c_str(), path.c_str());
+       },
+       -1},
   };
   int n = 0;
   for (const Case& c : cases) {

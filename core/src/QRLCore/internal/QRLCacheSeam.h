@@ -20,6 +20,7 @@ enum StopPoint : int {
   kAfterFileExtended = 5,  // the file was extended and remapped, the heap not yet
   kInHeaderSetup = 6,      // a new header: used bytes set, no snapshot yet
   kInSnapshotRelease = 7,  // a released snapshot: its count dropped, blocks not yet freed
+  kInIndexShift = 8,       // about half of an index change's slots moved
 };
 
 typedef void (*StopHook)(int point);

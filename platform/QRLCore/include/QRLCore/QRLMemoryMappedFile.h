@@ -59,8 +59,10 @@ class QRL_CORE_EXPORT QRLMemoryMappedFile {
 
   // Opens path (O_RDWR | O_CREAT | O_NOFOLLOW, a new file gets mode 0600)
   // and maps exactly `size` bytes of it, shared and writable. The file must
-  // be a regular file owned by the effective user and not writable by
-  // group or others (else EPERM); a symbolic link is refused (ELOOP). A
+  // be a regular file owned by the effective user, not writable by group
+  // or others and with no other name (one link; else EPERM: a hard link
+  // would make another file the cache); a symbolic link is refused
+  // (ELOOP). A
   // shorter file is extended with zero bytes whose blocks are reserved at
   // once, so a full disk fails here (ENOSPC) rather than faulting on a
   // later write; a longer file is never shortened. `address` is a hint
@@ -82,6 +84,14 @@ class QRL_CORE_EXPORT QRLMemoryMappedFile {
   // The current length of the mapped file (it may exceed the mapping when
   // another process extended it); 0 for an unmapped object or on error.
   std::uint64_t getFileSize() const;
+  // Writes n bytes at offset through the descriptor, never through the
+  // mapping, and only where the file still holds them (it never grows
+  // the file): for a file that another process shortened under the
+  // mapping. 0; -1 when the file is shorter or the write failed.
+  int writeInFile(std::uint64_t offset, const void* bytes, std::uint64_t n);
+  // The identity of the mapped file (0 for an unmapped object).
+  std::uint64_t getDevice() const noexcept { return device_; }
+  std::uint64_t getInode() const noexcept { return inode_; }
 
   // Takes the family's lock. With tryOnly, -1 (EWOULDBLOCK) at once when
   // another thread or another holder has it; otherwise waits, bounded by

@@ -264,13 +264,18 @@ void QRLMemoryMappedFile::setLockTimeout(int milliseconds) noexcept {
   lockTimeoutMs_ = std::max(milliseconds, 0);
 }
 
-bool QRLMemoryMappedFile::isPathCurrent() const {
+bool QRLMemoryMappedFile::isPathCurrent(std::uint64_t* fileSize) const {
   if (memory_ == nullptr) return false;
   // lstat: a link put in the file's place is not the file (map refuses it).
   struct stat st;
   if (::lstat(path_.c_str(), &st) != 0) return false;
-  return static_cast<std::uint64_t>(st.st_dev) == device_ &&
-         static_cast<std::uint64_t>(st.st_ino) == inode_;
+  if (static_cast<std::uint64_t>(st.st_dev) != device_ ||
+      static_cast<std::uint64_t>(st.st_ino) != inode_) {
+    return false;
+  }
+  // The same inode: its length is the mapped file's, as fstat would give.
+  if (fileSize != nullptr) *fileSize = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return true;
 }
 
 std::uint64_t QRLMemoryMappedFile::getFileSize() const {

@@ -285,10 +285,18 @@ int QRLCacheLogic<K, V, M>::lock(StoragePtr& storage) {
     storage.reset();
     return -9;
   }
-  // Before any byte of the mapping is read: a file cut shorter than the
-  // mapping (even the header's page may be gone) is damage.
-  if (storage->file().getFileSize() < storage->size()) {
-    damaged(cache_file::kDamageLine, storage->file().getFileSize());
+  // Before any byte of the mapping is read, one lstat: the path must still
+  // name this file (else the mapping is dropped), and a file cut shorter
+  // than the mapping (even the header's page may be gone) is damage.
+  std::uint64_t fileSize = 0;
+  if (!storage->file().isPathCurrent(&fileSize)) {
+    dropMapping();
+    storage->file().unlock();
+    storage.reset();
+    return -9;
+  }
+  if (fileSize < storage->size()) {
+    damaged(cache_file::kDamageLine, fileSize);
     storage->file().unlock();
     storage.reset();
     return -9;
@@ -322,8 +330,8 @@ void QRLCacheLogic<K, V, M>::unlock(StoragePtr& storage) {
   if (storage) storage->file().unlock();
 }
 
-// After the lock: the file is still the current, valid one. Otherwise the
-// mapping is dropped and -9 returned.
+// After the lock and the path check: the file is still valid. Otherwise
+// the mapping is dropped and -9 returned.
 template <class K, class V, class M>
 int QRLCacheLogic<K, V, M>::stale() {
   using namespace cache_file;
@@ -332,7 +340,7 @@ int QRLCacheLogic<K, V, M>::stale() {
   if (!current || b == nullptr) return -9;
   // Only 0 retires, as at opening: a damaged flag of another value would
   // leave a file that every process opens and none can use.
-  if (load<std::int32_t>(b, kValidField) == 0 || !current->file().isPathCurrent()) {
+  if (load<std::int32_t>(b, kValidField) == 0) {
     dropMapping();
     return -9;
   }

@@ -106,8 +106,10 @@ class QRL_CORE_EXPORT QRLMemoryMappedFile {
 
   // True while the path given to map (the hint's, for remap) still names
   // the mapped file itself: the same device and inode. False when the file
-  // was removed or replaced, and for an unmapped object.
-  bool isPathCurrent() const;
+  // was removed or replaced, and for an unmapped object. When it is true
+  // and fileSize is given, *fileSize is the file's length in bytes, read by
+  // the same lstat (one system call for both questions).
+  bool isPathCurrent(std::uint64_t* fileSize = nullptr) const;
 
   // Schedules the mapped bytes for writing to the file (MS_ASYNC); other
   // processes see them at once through their own mappings.

@@ -1,9 +1,12 @@
 // The limits that keep hostile or runaway input in bounds: the depth every
-// node-adding call keeps to, the node budget of a decode, the size limit of
-// binary input, and the one grammar of names. Each refusal is -1 with the
-// message as it was.
+// node-adding call keeps to, the node budget of a decode, the size limits
+// that the encoders and decoders share, and the one grammar of names. Each
+// refusal is -1 with the message as it was.
+
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -178,33 +181,92 @@ TEST_F(Budget, IsPerThreadAndEncodersIgnoreIt) {
   EXPECT_TRUE(decode(bytes));
 }
 
-// Encodes a message of one value of valueSize bytes into buf; its size.
-std::size_t valueMessage(std::vector<char>& buf, std::size_t valueSize) {
-  Msg m = newMessage();
-  Iter it = root(m);
-  EXPECT_EQ(0, it->putValue(buf.data(), static_cast<int>(valueSize), 0));
-  int size = static_cast<int>(buf.size());
-  EXPECT_EQ(0, m->serialize(buf.data(), &size, nullptr));
-  return static_cast<std::size_t>(size);
+constexpr std::size_t kBinaryLimit = std::size_t(256) << 20;
+constexpr std::size_t kTextLimit = std::size_t(384) << 20;
+
+void putLE32(std::vector<char>& b, std::size_t at, std::size_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-TEST(BinaryInput, LimitIs256MiB) {
-  constexpr std::size_t kLimit = std::size_t(256) << 20;
+// Turns `bytes`, the whole-message form of a root holding `value` alike
+// bytes (a four-byte length), into the same form with one byte more,
+// checksum and all: the input that only a hand can make.
+void growByOne(std::vector<char>& bytes, std::size_t value) {
+  const std::size_t end = bytes.size() - 4;  // where the checksum was
+  bytes.push_back(0);
+  bytes[end] = bytes[end - 1];
+  const std::size_t length = end - value - 4;
+  for (int i = 0; i < 4; ++i)
+    bytes[length + i] = static_cast<char>(((value + 1) >> (7 * i) & 0x7F) | (i < 3 ? 0x80 : 0));
+  putLE32(bytes, 12, bytes.size() - 16 - 4);
+  putLE32(bytes, end + 1, libdeflate_crc32(0, bytes.data(), end + 1));
+}
+
+// One message of one bytes value, as large as the binary form holds, and
+// then one byte larger: every encoder writes what the decoders read, and
+// refuses what they refuse; the text form holds the largest value too. One
+// buffer is the value's bytes and the encodings, so the case stays within
+// about a gigabyte.
+TEST(SizeLimits, EncodersWriteWhatDecodersReadAt256MiB) {
   // The encoding of an empty message, then the value's length (four bytes
   // of varint at this size) and the value.
-  const std::size_t overhead = wholeBytes(*newMessage()).size() + 4;
-  std::vector<char> buf(kLimit + 1, 'v');  // the value's bytes, then the encoding
+  const std::size_t largest = kBinaryLimit - wholeBytes(*newMessage()).size() - 4;
+  std::vector<char> buf(kBinaryLimit, 'v');
+  Msg m = newMessage();
+  Iter it = root(m);
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
 
-  ASSERT_EQ(kLimit, valueMessage(buf, kLimit - overhead));
-  EXPECT_TRUE(Msg(QRLMsgFactory::createNew(buf.data(), static_cast<int>(kLimit))));
+  int size = static_cast<int>(buf.size());
+  ASSERT_EQ(0, m->serialize(buf.data(), &size, nullptr));
+  ASSERT_EQ(kBinaryLimit, static_cast<std::size_t>(size));
+  {
+    char* grown = nullptr;
+    int n = 0;
+    ASSERT_EQ(0, m->serialize(&grown, &n, nullptr, QRL::QRL_MESSAGE_VERSION));
+    std::unique_ptr<char, FreeDeleter> hold(grown);
+    ASSERT_EQ(size, n);
+    EXPECT_EQ(0, std::memcmp(grown, buf.data(), kBinaryLimit));
+  }
+  EXPECT_TRUE(decode(std::string(buf.data(), kBinaryLimit)));
 
+  // One byte more, made by hand: refused, the target unchanged.
+  growByOne(buf, largest);
+  EXPECT_EQ(nullptr, QRLMsgFactory::createNew(buf.data(), static_cast<int>(buf.size())));
+  {
+    Msg target = host();
+    const std::string before = dump(target.get());
+    EXPECT_EQ(-1, dynamic_cast<QRLBinary&>(*target).init(buf.data(), static_cast<int>(buf.size())));
+    EXPECT_EQ(before, dump(target.get()));
+  }
+
+  // The encoders refuse it and write nothing.
   std::fill(buf.begin(), buf.end(), 'v');
-  ASSERT_EQ(kLimit + 1, valueMessage(buf, kLimit - overhead + 1));
-  EXPECT_EQ(nullptr, QRLMsgFactory::createNew(buf.data(), static_cast<int>(kLimit + 1)));
-  Msg target = host();
-  const std::string before = dump(target.get());
-  EXPECT_EQ(-1, dynamic_cast<QRLBinary&>(*target).init(buf.data(), static_cast<int>(kLimit + 1)));
-  EXPECT_EQ(before, dump(target.get()));
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest + 1), 0));
+  size = static_cast<int>(buf.size());
+  EXPECT_EQ(-1, m->serialize(buf.data(), &size, nullptr));
+  EXPECT_EQ(static_cast<int>(buf.size()), size);
+  EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](char c) { return c == 'v'; }));
+  char* none = nullptr;
+  int n = 7;
+  EXPECT_EQ(-1, m->serialize(&none, &n, nullptr, QRL::QRL_MESSAGE_VERSION));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(7, n);
+
+  // The text form of the largest value: its Base64 fits, and reads back.
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
+  std::vector<char>().swap(buf);
+  Msg back = newMessage();
+  {
+    std::unique_ptr<char, FreeDeleter> t(m->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION));
+    ASSERT_TRUE(t);
+    EXPECT_LE(std::strlen(t.get()), kTextLimit);
+    ASSERT_EQ(0, back->fromText(t.get(), nullptr));
+  }
+  Iter b = root(back);
+  std::string bytes;
+  ASSERT_EQ(0, b->getValueBase64(bytes, 0));
+  EXPECT_EQ(largest, bytes.size());
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 'v'; }));
 }
 
 // The grammar of names read through every path that reads one.

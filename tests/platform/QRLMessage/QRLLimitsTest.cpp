@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -184,34 +185,47 @@ TEST_F(Budget, IsPerThreadAndEncodersIgnoreIt) {
 constexpr std::size_t kBinaryLimit = std::size_t(256) << 20;
 constexpr std::size_t kTextLimit = std::size_t(384) << 20;
 
-void putLE32(std::vector<char>& b, std::size_t at, std::size_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+void putLE32(char* p, std::size_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
 
-// Turns `bytes`, the whole-message form of a root holding `value` alike
-// bytes (a four-byte length), into the same form with one byte more,
-// checksum and all: the input that only a hand can make.
-void growByOne(std::vector<char>& bytes, std::size_t value) {
-  const std::size_t end = bytes.size() - 4;  // where the checksum was
-  bytes.push_back(0);
-  bytes[end] = bytes[end - 1];
+// The first `size` bytes of `b` are the whole-message form of a root
+// holding `value` alike bytes (a four-byte length); makes all of `b`, one
+// byte longer, the same form with one value byte more, checksum and all:
+// the input that only a hand can make.
+void growByOne(std::vector<char>& b, std::size_t size, std::size_t value) {
+  ASSERT_EQ(size + 1, b.size());
+  const std::size_t end = size - 4;  // where the checksum was
+  b[end] = b[end - 1];
   const std::size_t length = end - value - 4;
   for (int i = 0; i < 4; ++i)
-    bytes[length + i] = static_cast<char>(((value + 1) >> (7 * i) & 0x7F) | (i < 3 ? 0x80 : 0));
-  putLE32(bytes, 12, bytes.size() - 16 - 4);
-  putLE32(bytes, end + 1, libdeflate_crc32(0, bytes.data(), end + 1));
+    b[length + i] = static_cast<char>(((value + 1) >> (7 * i) & 0x7F) | (i < 3 ? 0x80 : 0));
+  putLE32(&b[12], b.size() - 16 - 4);
+  putLE32(&b[end + 1], libdeflate_crc32(0, b.data(), end + 1));
+}
+
+// Whether s is `unit` over and over; in blocks, so that it stays cheap
+// for a quarter of a gigabyte under the sanitizers.
+bool repeats(std::string_view s, std::string_view unit) {
+  std::string block;
+  while (block.size() < (1 << 16)) block += unit;
+  for (std::size_t at = 0; at < s.size(); at += block.size()) {
+    const std::size_t k = std::min(block.size(), s.size() - at);
+    if (s.compare(at, k, block, 0, k) != 0) return false;
+  }
+  return true;
 }
 
 // One message of one bytes value, as large as the binary form holds, and
 // then one byte larger: every encoder writes what the decoders read, and
 // refuses what they refuse; the text form holds the largest value too. One
-// buffer is the value's bytes and the encodings, so the case stays within
-// about a gigabyte.
+// buffer is the value's bytes and the encodings, so the case stays near a
+// gigabyte.
 TEST(SizeLimits, EncodersWriteWhatDecodersReadAt256MiB) {
   // The encoding of an empty message, then the value's length (four bytes
   // of varint at this size) and the value.
   const std::size_t largest = kBinaryLimit - wholeBytes(*newMessage()).size() - 4;
-  std::vector<char> buf(kBinaryLimit, 'v');
+  std::vector<char> buf(kBinaryLimit + 1, 'v');
   Msg m = newMessage();
   Iter it = root(m);
   ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
@@ -227,10 +241,10 @@ TEST(SizeLimits, EncodersWriteWhatDecodersReadAt256MiB) {
     ASSERT_EQ(size, n);
     EXPECT_EQ(0, std::memcmp(grown, buf.data(), kBinaryLimit));
   }
-  EXPECT_TRUE(decode(std::string(buf.data(), kBinaryLimit)));
+  EXPECT_TRUE(Msg(QRLMsgFactory::createNew(buf.data(), size)));
 
   // One byte more, made by hand: refused, the target unchanged.
-  growByOne(buf, largest);
+  growByOne(buf, kBinaryLimit, largest);
   EXPECT_EQ(nullptr, QRLMsgFactory::createNew(buf.data(), static_cast<int>(buf.size())));
   {
     Msg target = host();
@@ -245,28 +259,33 @@ TEST(SizeLimits, EncodersWriteWhatDecodersReadAt256MiB) {
   size = static_cast<int>(buf.size());
   EXPECT_EQ(-1, m->serialize(buf.data(), &size, nullptr));
   EXPECT_EQ(static_cast<int>(buf.size()), size);
-  EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](char c) { return c == 'v'; }));
+  EXPECT_TRUE(repeats(std::string_view(buf.data(), buf.size()), "v"));
   char* none = nullptr;
   int n = 7;
   EXPECT_EQ(-1, m->serialize(&none, &n, nullptr, QRL::QRL_MESSAGE_VERSION));
   EXPECT_EQ(nullptr, none);
   EXPECT_EQ(7, n);
 
-  // The text form of the largest value: its Base64 fits, and reads back.
+  // The text form of the largest value: its Base64 fits, and reads back
+  // as the same value's text (the text form carries bytes so).
   ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
   std::vector<char>().swap(buf);
   Msg back = newMessage();
-  {
-    std::unique_ptr<char, FreeDeleter> t(m->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION));
-    ASSERT_TRUE(t);
-    EXPECT_LE(std::strlen(t.get()), kTextLimit);
-    ASSERT_EQ(0, back->fromText(t.get(), nullptr));
-  }
-  Iter b = root(back);
-  std::string bytes;
-  ASSERT_EQ(0, b->getValueBase64(bytes, 0));
-  EXPECT_EQ(largest, bytes.size());
-  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 'v'; }));
+  std::unique_ptr<char, FreeDeleter> t(m->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION));
+  ASSERT_TRUE(t);
+  const std::string_view whole(t.get());
+  EXPECT_LE(whole.size(), kTextLimit);
+  const std::string_view value =
+      whole.substr(whole.find("<_>") + 3, QRL::detail::base64Length(largest));
+  // "vvv" is "dnZ2"; the value's last group ends it.
+  const std::string last(largest % 3 + 3, 'v');
+  std::string lastText(QRL::detail::base64Length(last.size()), '\0');
+  QRL::detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(last.data()), last.size(),
+                                &lastText[0]);
+  EXPECT_TRUE(repeats(value.substr(0, value.size() - lastText.size()), "dnZ2"));
+  EXPECT_EQ(lastText, value.substr(value.size() - lastText.size()));
+  ASSERT_EQ(0, back->fromText(t.get(), nullptr));
+  EXPECT_TRUE(treeOf(back.get()).root->value.view() == value);
 }
 
 // The grammar of names read through every path that reads one.

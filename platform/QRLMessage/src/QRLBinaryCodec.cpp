@@ -116,8 +116,8 @@ class GrowSink {
     return true;
   }
 
-  // More than any room asked exceeds the bytes then written (a node's
-  // flags, five varints and four string lengths at most: 66).
+  // More than any room asked exceeds the bytes then written: a node asks
+  // for 66 bytes besides its strings and writes at least its flags byte.
   static constexpr std::size_t kRoomOver = 128;
 
   unsigned char* p_;

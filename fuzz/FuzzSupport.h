@@ -30,6 +30,11 @@ inline std::string valueText(const QRL::detail::Node& n) {
   return text;
 }
 
+// The name of a name-only node, "" for others (read from the node itself).
+inline std::string nameOf(const QRL::detail::Node& n) {
+  return n.hasName() && n.extra() ? n.extra()->name : std::string();
+}
+
 // exactKind: also the value kind (the binary form keeps it; the text form
 // carries bytes as their Base64 text, which then reads the same).
 inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b, bool exactKind) {
@@ -37,7 +42,7 @@ inline bool sameNode(const QRL::detail::Node& a, const QRL::detail::Node& b, boo
   const std::uint32_t kind = std::uint32_t(QRL::detail::kHasExtra) |
                              (exactKind ? 0u : std::uint32_t(QRL::detail::kBinaryValue));
   if (a.id != b.id || a.elemNs != b.elemNs || a.typeNs() != b.typeNs() ||
-      a.typeId() != b.typeId() || (a.flags & ~kind) != (b.flags & ~kind) || a.name() != b.name())
+      a.typeId() != b.typeId() || (a.flags & ~kind) != (b.flags & ~kind) || nameOf(a) != nameOf(b))
     return false;
   if (exactKind ? a.value.view() != b.value.view() : valueText(a) != valueText(b)) return false;
   if (a.flags & QRL::detail::kStampByName)
@@ -68,6 +73,34 @@ inline bool sameTree(const QRL::detail::Node* a, const QRL::detail::Node* b, boo
     x = x->next;
     y = y->next;
   }
+}
+
+// The levels of node's subtree (a leaf is 1), walked by the checks
+// themselves rather than by the library's walk under test.
+inline int height(const QRL::detail::Node* node) {
+  int most = 1;
+  int level = 1;
+  const QRL::detail::Node* n = node;
+  for (;;) {
+    if (n->firstChild) {
+      n = n->firstChild;
+      if (++level > most) most = level;
+      continue;
+    }
+    while (n != node && !n->next) {
+      n = n->parent;
+      --level;
+    }
+    if (n == node) return most;
+    n = n->next;
+  }
+}
+
+// Whether a subtree of `levels` levels may become a child of parent.
+inline bool fitsUnder(const QRL::detail::Node* parent, int levels) {
+  int depth = 0;
+  for (const QRL::detail::Node* n = parent; n; n = n->parent) ++depth;
+  return depth + levels <= QRL::detail::kMaxDepth;
 }
 
 // The nodes of a subtree, counted over its links.
@@ -169,9 +202,8 @@ inline void decodeBinary(const std::uint8_t* data, std::size_t size) {
   QRL::QRLMessageIterator* it = parent->newIterator();
   it->seek(1307);
   // A subtree that decodes is appended unless the tree would get too deep.
-  const bool fits =
-      decoded && QRL::detail::fitsBelow(dynamic_cast<QRL::QRLBinaryIterator*>(it)->node(),
-                                        QRL::detail::heightOf(binary(decoded)->tree().root));
+  const bool fits = decoded && fitsUnder(dynamic_cast<QRL::QRLBinaryIterator*>(it)->node(),
+                                         height(binary(decoded)->tree().root));
   const int rc2 = it->deserializeToChild(bytes, length);
   check((rc2 == 0) == fits, "deserializeToChild and createNew disagree");
   if (rc2 != 0) {

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QRLMessage* d = QRLMsgFactory::createNew();
   it = d->newIterator();
   // Refused only where the fresh root makes the tree too deep.
-  const bool fits = QRL::detail::heightOf(fuzz::binary(m)->tree().root) < QRL::detail::kMaxDepth;
+  const bool fits = fuzz::height(fuzz::binary(m)->tree().root) < QRL::detail::kMaxDepth;
   const int appended = it->fromTextToChild(element);
   fuzz::check((appended == 0) == fits, "element text does not parse");
   if (appended == 0)

@@ -97,8 +97,10 @@ class GrowSink {
  private:
   bool grow(std::size_t k) {
     if (failed_ || !p_) return false;
-    // The encoder refuses anything past an int anyway.
-    if (cap_ > static_cast<std::size_t>(INT_MAX) || k > static_cast<std::size_t>(INT_MAX)) {
+    // A piece asks for at most kRoomOver bytes more than it writes, so a
+    // request past the limit by more is an encoding the decoder would
+    // refuse: it fails before the buffer grows for it.
+    if (n_ > kMaxBinarySize || k > kMaxBinarySize + kRoomOver - n_) {
       failed_ = true;
       return false;
     }
@@ -113,6 +115,10 @@ class GrowSink {
     cap_ = cap;
     return true;
   }
+
+  // More than any room asked exceeds the bytes then written: a node asks
+  // for 66 bytes besides its strings and writes at least its flags byte.
+  static constexpr std::size_t kRoomOver = 128;
 
   unsigned char* p_;
   std::size_t cap_;
@@ -508,7 +514,7 @@ bool binarySize(const Node* node, const Header* header, std::size_t& size) {
   SizeSink s;
   if (!node || !putPayload(s, node, header)) return false;
   const std::size_t total = kBinaryHeadSize + s.n + kBinaryTailSize;
-  if (total > static_cast<std::size_t>(INT_MAX)) return false;
+  if (total > kMaxBinarySize) return false;
   size = total;
   return true;
 }
@@ -539,7 +545,7 @@ bool binaryEncode(const Node* node, const Header* header, char** buffer, std::si
   putLE(s, 0, 4);  // the payload length, once known
   if (!putPayload(s, node, header)) return false;
   const std::size_t payload = s.size() - kBinaryHeadSize;
-  if (kBinaryHeadSize + payload + kBinaryTailSize > static_cast<std::size_t>(INT_MAX)) return false;
+  if (kBinaryHeadSize + payload + kBinaryTailSize > kMaxBinarySize) return false;
   unsigned char* base = s.data();
   for (int i = 0; i < 4; ++i) base[12 + i] = static_cast<unsigned char>(payload >> (8 * i));
   const std::uint32_t crc = libdeflate_crc32(0, base, kBinaryHeadSize + payload);

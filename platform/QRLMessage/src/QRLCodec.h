@@ -15,10 +15,21 @@
 namespace QRL {
 namespace detail {
 
-// Largest text the parser accepts, and the writers produce.
-constexpr std::size_t kMaxTextSize = std::size_t(256) << 20;
-// Largest binary input the decoder accepts: the limit of the text form.
-constexpr std::size_t kMaxBinarySize = kMaxTextSize;
+// Largest binary encoding the decoder accepts and the encoders write.
+constexpr std::size_t kMaxBinarySize = std::size_t(256) << 20;
+// Largest text the parser accepts and the writers produce: one and a half
+// times the binary limit, room for the Base64 (four bytes for three) of
+// the largest bytes value a binary message holds, with its markup. Text
+// that grows more than that (escaped characters, long names, millions of
+// small nodes) can still pass it: such a message has no text form.
+constexpr std::size_t kMaxTextSize = kMaxBinarySize / 2 * 3;
+static_assert((kMaxBinarySize + 2) / 3 * 4 + 4096 <= kMaxTextSize,
+              "the text form holds the largest bytes value of the binary form");
+// Deepest level that the indented text form indents further; deeper
+// levels keep its indentation, so the text grows with its nodes and not
+// with depth times nodes. Layout is no part of the form: the parser
+// reads any indentation.
+constexpr int kMaxIndentLevels = 16;
 // Most nodes one decode (either form) builds. A node costs 64 bytes in
 // memory but can take one byte of binary input or four of text, so without
 // a budget a small hostile message would take gigabytes; 4 million nodes
@@ -64,8 +75,8 @@ bool targetsValid(const std::vector<std::string>& targets);
 
 // The whole message (prolog, envelope with the header, root element) when
 // header is not null, else node's element text. indent "" is compact; any
-// other indent (blanks only) is one indent unit per level, one element per
-// line.
+// other indent (blanks only) is one indent unit per level (up to
+// kMaxIndentLevels), one element per line.
 bool textWrite(const Node* node, const Header* header, const std::string& indent, std::string& out);
 // Parses a whole-message text into out (a fresh tree).
 bool textParseMessage(const char* text, std::size_t size, Tree& out);

@@ -86,7 +86,8 @@ struct Writer {
 
   void line(int level) {
     if (indent.empty()) return;
-    for (int i = 0; i < level; ++i) out += indent;
+    const int levels = level < kMaxIndentLevels ? level : kMaxIndentLevels;
+    for (int i = 0; i < levels; ++i) out += indent;
   }
   void endLine() {
     if (!indent.empty()) out += '\n';
@@ -99,16 +100,19 @@ struct Writer {
     out += '"';
   }
   // A node's value as text: the Base64 of a binary value (which needs no
-  // escaping), else the value escaped.
-  void valueText(const Node* n) {
+  // escaping), else the value escaped. False, writing nothing, for a value
+  // that cannot fit: no value is shorter as text.
+  bool valueText(const Node* n) {
+    if (out.size() > kMaxTextSize || n->value.size() > kMaxTextSize - out.size()) return false;
     if (!n->hasBinaryValue()) {
       escape(out, n->value.view());
-      return;
+      return true;
     }
     const std::size_t at = out.size();
     out.resize(at + base64Length(n->value.size()));
     encodeBase64Into(reinterpret_cast<const unsigned char*>(n->value.data()), n->value.size(),
                      &out[at]);
+    return true;
   }
 
   // Writes the start tag of n (without its closing '>' or "/>") and
@@ -161,7 +165,7 @@ struct Writer {
     }
     if (n->firstChild && !n->value.empty()) {
       out += " v=\"";
-      valueText(n);
+      if (!valueText(n)) return false;
       out += '"';
     }
     return true;
@@ -189,7 +193,7 @@ struct Writer {
         out += "/>";
       } else {
         out += '>';
-        valueText(n);
+        if (!valueText(n)) return false;
         out += "</";
         out += tag;
         out += '>';

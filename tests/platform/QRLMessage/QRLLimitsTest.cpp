@@ -1,11 +1,15 @@
 // The limits that keep hostile or runaway input in bounds: the depth every
-// node-adding call keeps to, the node budget of a decode, the size limit of
-// binary input, and the one grammar of names. Each refusal is -1 with the
-// message as it was.
+// node-adding call keeps to, the node budget of a decode, the size limits
+// that the encoders and decoders share, and the one grammar of names. Each
+// refusal is -1 with the message as it was.
+
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -229,33 +233,110 @@ TEST(DecodedMemory, ShortValuesCostTheirNodesOnly) {
   EXPECT_LE(perNode, sizeof(QRL::detail::Node) * 1.05);
 }
 
-// Encodes a message of one value of valueSize bytes into buf; its size.
-std::size_t valueMessage(std::vector<char>& buf, std::size_t valueSize) {
-  Msg m = newMessage();
-  Iter it = root(m);
-  EXPECT_EQ(0, it->putValue(buf.data(), static_cast<int>(valueSize), 0));
-  int size = static_cast<int>(buf.size());
-  EXPECT_EQ(0, m->serialize(buf.data(), &size, nullptr));
-  return static_cast<std::size_t>(size);
+constexpr std::size_t kBinaryLimit = std::size_t(256) << 20;
+constexpr std::size_t kTextLimit = std::size_t(384) << 20;
+
+void putLE32(char* p, std::size_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
 
-TEST(BinaryInput, LimitIs256MiB) {
-  constexpr std::size_t kLimit = std::size_t(256) << 20;
+// The first `size` bytes of `b` are the whole-message form of a root
+// holding `value` alike bytes (a four-byte length); makes all of `b`, one
+// byte longer, the same form with one value byte more, checksum and all:
+// the input that only a hand can make.
+void growByOne(std::vector<char>& b, std::size_t size, std::size_t value) {
+  ASSERT_EQ(size + 1, b.size());
+  const std::size_t end = size - 4;  // where the checksum was
+  b[end] = b[end - 1];
+  const std::size_t length = end - value - 4;
+  for (int i = 0; i < 4; ++i)
+    b[length + i] = static_cast<char>(((value + 1) >> (7 * i) & 0x7F) | (i < 3 ? 0x80 : 0));
+  putLE32(&b[12], b.size() - 16 - 4);
+  putLE32(&b[end + 1], libdeflate_crc32(0, b.data(), end + 1));
+}
+
+// Whether s is `unit` over and over; in blocks, so that it stays cheap
+// for a quarter of a gigabyte under the sanitizers.
+bool repeats(std::string_view s, std::string_view unit) {
+  std::string block;
+  while (block.size() < (1 << 16)) block += unit;
+  for (std::size_t at = 0; at < s.size(); at += block.size()) {
+    const std::size_t k = std::min(block.size(), s.size() - at);
+    if (s.compare(at, k, block, 0, k) != 0) return false;
+  }
+  return true;
+}
+
+// One message of one bytes value, as large as the binary form holds, and
+// then one byte larger: every encoder writes what the decoders read, and
+// refuses what they refuse; the text form holds the largest value too. One
+// buffer is the value's bytes and the encodings, so the case stays near a
+// gigabyte.
+TEST(SizeLimits, EncodersWriteWhatDecodersReadAt256MiB) {
   // The encoding of an empty message, then the value's length (four bytes
   // of varint at this size) and the value.
-  const std::size_t overhead = wholeBytes(*newMessage()).size() + 4;
-  std::vector<char> buf(kLimit + 1, 'v');  // the value's bytes, then the encoding
+  const std::size_t largest = kBinaryLimit - wholeBytes(*newMessage()).size() - 4;
+  std::vector<char> buf(kBinaryLimit + 1, 'v');
+  Msg m = newMessage();
+  Iter it = root(m);
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
 
-  ASSERT_EQ(kLimit, valueMessage(buf, kLimit - overhead));
-  EXPECT_TRUE(Msg(QRLMsgFactory::createNew(buf.data(), static_cast<int>(kLimit))));
+  int size = static_cast<int>(buf.size());
+  ASSERT_EQ(0, m->serialize(buf.data(), &size, nullptr));
+  ASSERT_EQ(kBinaryLimit, static_cast<std::size_t>(size));
+  {
+    char* grown = nullptr;
+    int n = 0;
+    ASSERT_EQ(0, m->serialize(&grown, &n, nullptr, QRL::QRL_MESSAGE_VERSION));
+    std::unique_ptr<char, FreeDeleter> hold(grown);
+    ASSERT_EQ(size, n);
+    EXPECT_EQ(0, std::memcmp(grown, buf.data(), kBinaryLimit));
+  }
+  EXPECT_TRUE(Msg(QRLMsgFactory::createNew(buf.data(), size)));
 
+  // One byte more, made by hand: refused, the target unchanged.
+  growByOne(buf, kBinaryLimit, largest);
+  EXPECT_EQ(nullptr, QRLMsgFactory::createNew(buf.data(), static_cast<int>(buf.size())));
+  {
+    Msg target = host();
+    const std::string before = dump(target.get());
+    EXPECT_EQ(-1, dynamic_cast<QRLBinary&>(*target).init(buf.data(), static_cast<int>(buf.size())));
+    EXPECT_EQ(before, dump(target.get()));
+  }
+
+  // The encoders refuse it and write nothing.
   std::fill(buf.begin(), buf.end(), 'v');
-  ASSERT_EQ(kLimit + 1, valueMessage(buf, kLimit - overhead + 1));
-  EXPECT_EQ(nullptr, QRLMsgFactory::createNew(buf.data(), static_cast<int>(kLimit + 1)));
-  Msg target = host();
-  const std::string before = dump(target.get());
-  EXPECT_EQ(-1, dynamic_cast<QRLBinary&>(*target).init(buf.data(), static_cast<int>(kLimit + 1)));
-  EXPECT_EQ(before, dump(target.get()));
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest + 1), 0));
+  size = static_cast<int>(buf.size());
+  EXPECT_EQ(-1, m->serialize(buf.data(), &size, nullptr));
+  EXPECT_EQ(static_cast<int>(buf.size()), size);
+  EXPECT_TRUE(repeats(std::string_view(buf.data(), buf.size()), "v"));
+  char* none = nullptr;
+  int n = 7;
+  EXPECT_EQ(-1, m->serialize(&none, &n, nullptr, QRL::QRL_MESSAGE_VERSION));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(7, n);
+
+  // The text form of the largest value: its Base64 fits, and reads back
+  // as the same value's text (the text form carries bytes so).
+  ASSERT_EQ(0, it->putValueBase64(buf.data(), static_cast<int>(largest), 0));
+  std::vector<char>().swap(buf);
+  Msg back = newMessage();
+  std::unique_ptr<char, FreeDeleter> t(m->toText(nullptr, "", QRL::QRL_MESSAGE_VERSION));
+  ASSERT_TRUE(t);
+  const std::string_view whole(t.get());
+  EXPECT_LE(whole.size(), kTextLimit);
+  const std::string_view value =
+      whole.substr(whole.find("<_>") + 3, QRL::detail::base64Length(largest));
+  // "vvv" is "dnZ2"; the value's last group ends it.
+  const std::string last(largest % 3 + 3, 'v');
+  std::string lastText(QRL::detail::base64Length(last.size()), '\0');
+  QRL::detail::encodeBase64Into(reinterpret_cast<const unsigned char*>(last.data()), last.size(),
+                                &lastText[0]);
+  EXPECT_TRUE(repeats(value.substr(0, value.size() - lastText.size()), "dnZ2"));
+  EXPECT_EQ(lastText, value.substr(value.size() - lastText.size()));
+  ASSERT_EQ(0, back->fromText(t.get(), nullptr));
+  EXPECT_TRUE(treeOf(back.get()).root->value.view() == value);
 }
 
 // The grammar of names read through every path that reads one.

@@ -1,6 +1,7 @@
 // The text forms: exact output, round trips of every sample, what the
 // parser accepts, and refusal of malformed text with the target unchanged.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,33 @@ TEST(TextWrite, ExactCompactAndIndentedForms) {
   Iter it = root(m);
   ASSERT_EQ(0, it->seek(1307));
   EXPECT_EQ(data + leaf + "<_1912/><log_level> 3 </log_level></data>", elementText(*it));
+}
+
+// A chain of 20 levels below the envelope, indented by two blanks for
+// every level (as texts were written before) or for the first 16 only.
+std::string chainText(int indentLevels) {
+  constexpr int kLevels = 20;
+  auto pad = [&](int level) { return std::string(2 * std::min(level, indentLevels), ' '); };
+  std::string t = "<?qrl 40500?>\n<message>\n" + pad(1) + "<_>\n";
+  for (int level = 2; level < kLevels; ++level) t += pad(level) + "<_1862>\n";
+  t += pad(kLevels) + "<_1862>x</_1862>\n";
+  for (int level = kLevels - 1; level >= 2; --level) t += pad(level) + "</_1862>\n";
+  return t + pad(1) + "</_>\n</message>\n";
+}
+
+TEST(TextWrite, IndentationStopsGrowingPast16LevelsAndEveryLayoutReads) {
+  Msg m = newMessage();
+  Iter it = root(m);
+  for (int level = 2; level <= 20; ++level) ASSERT_EQ(0, it->newChild(1862));
+  ASSERT_EQ(0, it->putValue(std::string("x"), 0));
+  EXPECT_EQ(chainText(16), text(*m, "  "));
+
+  // The full indentation of older texts reads as the same message, and is
+  // written anew in the capped layout.
+  Msg old = host();
+  ASSERT_EQ(0, old->fromText(chainText(20).c_str(), nullptr));
+  EXPECT_EQ(dump(m.get()), dump(old.get()));
+  EXPECT_EQ(chainText(16), text(*old, "  "));
 }
 
 TEST(TextRoundTrip, EverySampleAsMessageAndAsElement) {

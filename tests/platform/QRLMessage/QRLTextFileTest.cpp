@@ -100,6 +100,37 @@ TEST_F(TextFileTest, WritesIndentedTextAndReadsItBack) {
   EXPECT_EQ(dump(other.get()), dump(fresh.get()));
 }
 
+// 100,000 empty leaves at the bottom of a chain of `levels` levels.
+Msg deepAndWide(int levels) {
+  Msg m = newMessage();
+  Iter it = root(m);
+  for (int level = 2; level < levels; ++level) EXPECT_EQ(0, it->newChild(1017));
+  for (int leaf = 0; leaf < 100000; ++leaf) EXPECT_EQ(0, it->putChild(5));
+  return m;
+}
+
+// The indented text of a deep message grows with its nodes, not with
+// depth times nodes (a leaf took one line indented 1,000 times), and reads
+// back as the same tree.
+TEST_F(TextFileTest, DeepTextGrowsWithTheNodes) {
+  const std::string path = dir + "/deep.msg";
+  std::size_t fileSize[2];
+  const int depths[2] = {500, 1000};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(depths[i]);
+    Msg m = deepAndWide(depths[i]);
+    const std::string bytes = wholeBytes(*m);
+    ASSERT_EQ(0, m->toTextFile(path));
+    fileSize[i] = read(path).size();
+    EXPECT_LE(fileSize[i], 32 * bytes.size());
+
+    Msg back = newMessage();
+    ASSERT_EQ(0, back->fromTextFile(path));
+    EXPECT_EQ(bytes, wholeBytes(*back));  // the binary form shows the whole tree
+  }
+  EXPECT_LE(fileSize[1], fileSize[0] + fileSize[0] / 10);
+}
+
 TEST_F(TextFileTest, RefusesWhatIsNoReadableMessageFile) {
   expectRefused(dir + "/missing");
   expectRefused("");

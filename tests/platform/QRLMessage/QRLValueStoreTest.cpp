@@ -54,6 +54,10 @@ TEST(ValueStore, AssignFromItsOwnBytes) {
   // inline part of itself.
   const std::string s = pattern(300, 'a');
   v.assign(store, s);
+  // The slices below lie inside the value only because it holds 300 bytes;
+  // stated, so that the optimiser does not follow a shorter value into
+  // reads past its end.
+  ASSERT_EQ(300u, v.size());
   v.assign(store, v.data() + 100, 200);
   EXPECT_EQ(s.substr(100), std::string(v.view()));
   v.assign(store, v.data() + 50, 40);

@@ -108,23 +108,29 @@ class QRL_MESSAGE_EXPORT QRLMessage {
   virtual QRLMessageIterator* newIterator() = 0;
 
   // Text form. With it null: the whole message; otherwise that node's element
-  // text. indent "" is compact, anything else is one indent unit. The buffer
-  // comes from malloc. Null on failure or for a version other than 40500.
+  // text. indent "" is compact; anything else (blanks only) is one indent
+  // unit per level for the first 16 levels, deeper levels keeping that
+  // indentation. The buffer comes from malloc. Null on failure (a text past
+  // 384 MiB, the most the parser reads, among them) or for a version other
+  // than 40500.
   virtual char* toText(const QRLMessageIterator* it, const std::string& indent,
                        int version) const = 0;
   // With it null, replaces the content with a whole-message text; otherwise
   // the same as it->fromTextToChild(text). -1 and no change on a parse error.
   virtual int fromText(const char* text, QRLMessageIterator* it) = 0;
-  // Writes the whole message as text, atomically (temporary file + rename).
+  // Writes the whole message as text indented by two blanks, atomically
+  // (temporary file + rename); -1 as toText fails.
   virtual int toTextFile(const std::string& path) const = 0;
   // Replaces the content from a text file; -1 and no change on failure.
   virtual int fromTextFile(const std::string& path) = 0;
 
   // The subtree at it in the subtree binary form (it null: the whole message
   // with its header). A null buffer (or one smaller than *size) gives -2 and
-  // the needed size in *size.
+  // the needed size in *size. -1, writing nothing, for an encoding past
+  // 256 MiB (the most the decoders read).
   virtual int serialize(char* buffer, int* size, const QRLMessageIterator* it) const = 0;
-  // it null: the whole message with its header. The buffer comes from malloc.
+  // it null: the whole message with its header. The buffer comes from malloc;
+  // -1 as above, buffer and size untouched.
   virtual int serialize(char** buffer, int* size, const QRLMessageIterator* it,
                         int version) const = 0;
 

@@ -869,7 +869,7 @@ struct Run {
         } else {
           failure("torn read by %s %d: key %" PRIu64 ", %s%s", kRoleNames[p.role], p.index, m.n,
                   kBadNames[m.code >= 0 && m.code <= kChanged ? m.code : 0],
-                  info.kind == kDamage
+                  damageAt != 0
                       ? (" (damage at offset " + std::to_string(damageOffset) + ")").c_str()
                       : "");
         }

@@ -803,7 +803,7 @@ struct TimedLess {
   }
 };
 
-TEST_F(QRLEnvCacheWaitTest, NoCallWaitsLongerThanOneBound) {
+TEST_F(QRLEnvCacheWaitTest, ComparisonsAndTheLastReferenceWaitOneBound) {
   QRLEnvFactory::getInstance().registerEnv(
       kTestType, boost::shared_ptr<QRLEnvChildFactory>(new KeyedFactory()));
   {
@@ -836,9 +836,17 @@ TEST_F(QRLEnvCacheWaitTest, NoCallWaitsLongerThanOneBound) {
   // The destructor of the last reference takes the lock once.
   finiEnvCache();
   EXPECT_LT(bounds([&] { cache.reset(); }), 1.9);
+  EXPECT_EQ("exit 0", peer.go());
+}
 
-  // Threads that ask while one opens share its single wait and its empty
-  // result, timed from their common start.
+TEST_F(QRLEnvCacheWaitTest, ThreadsOpeningShareOneWaitAndFiniWaitsForNone) {
+  ASSERT_TRUE(envCache());
+  finiEnvCache();
+  StoppedPeer peer(path_);
+  ASSERT_TRUE(peer.stopped());
+
+  // Threads that ask while one opens share its single wait (no second try
+  // after the timeout) and its empty result, timed from their common start.
   std::atomic<bool> go{false};
   std::vector<double> took(4, 0);
   std::vector<bool> opened(4, true);

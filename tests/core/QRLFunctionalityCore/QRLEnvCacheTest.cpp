@@ -803,7 +803,7 @@ struct TimedLess {
   }
 };
 
-TEST_F(QRLEnvCacheWaitTest, ComparisonsAndTheLastReferenceWaitOneBound) {
+TEST_F(QRLEnvCacheWaitTest, ComparisonsOpensAndTheLastReferenceWaitOneBound) {
   QRLEnvFactory::getInstance().registerEnv(
       kTestType, boost::shared_ptr<QRLEnvChildFactory>(new KeyedFactory()));
   {
@@ -832,6 +832,15 @@ TEST_F(QRLEnvCacheWaitTest, ComparisonsAndTheLastReferenceWaitOneBound) {
   EXPECT_LT(longest, 1.9);
   EXPECT_EQ((std::vector<QRLEID>{eidOf(1), eidOf(2), eidOf(3), eidOf(4)}),
             std::vector<QRLEID>(set.begin(), set.end()));
+
+  // An open that may recover makes no second try after a lock timeout.
+  boost::intrusive_ptr<QRLEnvCache::Base> logic;
+  EXPECT_LT(bounds([&] {
+              logic =
+                  QRLEnvCache::Base::createInstance(path_, false, true, 0x1000000, 16, 0x40000000);
+            }),
+            1.9);
+  EXPECT_FALSE(logic);
 
   // The destructor of the last reference takes the lock once.
   finiEnvCache();

@@ -54,7 +54,9 @@ class QRLFC_EXPORT QRLEnvCache
   // each view holds the list, so the list's snapshot stays acquired while
   // any view lives: a view counts as a holder of its list, and against the
   // limit of open lists (16 per cache object), until the last copy of it
-  // is gone. A record that fails its checks gives an empty pointer. An
+  // is gone. A list therefore lives behind an intrusive_ptr, as
+  // getEnvList makes it (a list on the stack would be deleted by its last
+  // view). A record that fails its checks gives an empty pointer. An
   // iterator does not hold the list: iterators of a temporary list (such
   // as envCache()->getEnvList()->begin()) dangle at once.
   class QRLFC_EXPORT EnvValuesList : public Base::ValuesList {

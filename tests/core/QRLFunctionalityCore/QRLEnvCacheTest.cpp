@@ -857,14 +857,13 @@ TEST_F(QRLEnvCacheWaitTest, ThreadsOpeningShareOneWaitAndFiniWaitsForNone) {
   // Threads that ask while one opens share its single wait (no second try
   // after the timeout) and its empty result, timed from their common start.
   std::atomic<bool> go{false};
-  std::vector<double> took(4, 0);
-  std::vector<bool> opened(4, true);
+  std::vector<int> opened(4, 1);  // not vector<bool>: each thread writes its own element
   {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         while (!go.load()) std::this_thread::yield();
-        opened[t] = static_cast<bool>(envCache());
+        opened[t] = envCache() ? 1 : 0;
       });
     }
     const double all = bounds([&] {
@@ -873,7 +872,7 @@ TEST_F(QRLEnvCacheWaitTest, ThreadsOpeningShareOneWaitAndFiniWaitsForNone) {
     });
     EXPECT_LT(all, 1.9);
   }
-  for (int t = 0; t < 4; ++t) EXPECT_FALSE(opened[t]) << t;
+  EXPECT_EQ(std::vector<int>(4, 0), opened);
 
   // finiEnvCache waits for no open in progress.
   std::atomic<bool> entering{false};

@@ -9,15 +9,17 @@
 //
 // Every record carries a checksum its writer computed, and every record a
 // process reads is checked against it: a bad one is a torn read, unless
-// the soak itself damaged bytes in that run. A committed record (a call
-// that returned 0) must still be there at the end, unless the file was
-// retired as a whole, which only the soak's own damage or removal may
-// cause: a process killed inside a change costs at most that change, in
-// the same file. Leaked heap space (total allocated minus achievable, in a
-// fresh process, whose open gives back what dead processes held) must be 0.
-// In holder-deaths runs list holders die one after another while a writer
-// updates: with no holder alive, used bytes stay within the live records,
-// the cache's reclaim slack and one change.
+// the byte the soak damaged in that run lies in the bytes that read
+// depended on (where those are not known: unless the read ended before
+// the damage). A committed record (a call that returned 0) must still be
+// there at the end, unless the file was retired as a whole, which only the
+// soak's own damage or removal may cause: a process killed inside a change
+// costs at most that change, in the same file. Leaked heap space (total
+// allocated minus achievable, in a fresh process, whose open gives back
+// what dead processes held) must be 0. In holder-deaths runs list holders
+// die one after another while a writer updates: with no holder alive, used
+// bytes stay within the live records, the cache's reclaim slack and one
+// change.
 //
 //   qrl_cache_soak [--seconds N] [--seed S] [--dir D] [--verbose]
 //
@@ -187,7 +189,7 @@ struct Msg {
   char pad[3] = {};
   std::int32_t code = 0;
   std::uint64_t n = 0, version = 0, a = 0;
-  std::uint64_t t = 0;  // CLOCK_MONOTONIC at sending, or when the read began
+  std::uint64_t t = 0;  // CLOCK_MONOTONIC at sending, or when the bytes were read
 };
 static_assert(sizeof(Msg) == 40, "a report is one atomic pipe write");
 
@@ -202,7 +204,13 @@ constexpr char kListTaken = 'L';             // a list held (n: its number, a: h
 constexpr char kParked = 'P';                // parked at the armed stop point (code)
 constexpr char kReady = 'H';                 // a holder holds its lists, or the file was recreated
 constexpr char kVerified = 'V';              // a: records checked since the last report
-constexpr char kBadRecord = 'B';    // code: the failed check, n: key, t: when the read began
+// A bad read: code the failed check, n the key, version the kDepends
+// reports sent just before it (0: the bytes it read are not known), t when
+// the read ended.
+constexpr char kBadRecord = 'B';
+// A range of the file a bad read depended on: version its first byte, a one
+// past its last, t when the read of those bytes ended.
+constexpr char kDepends = 'd';
 constexpr char kFailure = 'F';      // a failure the child printed itself
 constexpr char kLeak = 'K';         // a: leaked bytes seen by the checking process
 constexpr char kFreshAtOpen = 'X';  // the checking process found the file retired
@@ -314,19 +322,90 @@ struct HeldList {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;  // key, checksum
   std::uint64_t number = 0;
   std::uint64_t bound = 0;
+  std::uint64_t acquiredAt = 0;  // a time after the list was taken
 };
+
+// The offset in its file of an address inside a mapping of this process
+// (from /proc/self/maps); false when no file mapping holds it.
+bool fileOffsetOf(const void* address, std::uint64_t& offset) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return false;
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  char line[1024];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long long from = 0, to = 0, start = 0, inode = 0;
+    unsigned major = 0, minor = 0;
+    char perms[8] = {};
+    if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &from, &to, perms, &start, &major,
+                    &minor, &inode) != 7)
+      continue;
+    if (inode == 0 || at < from || at >= to) continue;
+    offset = start + (at - from);
+    found = true;
+  }
+  std::fclose(maps);
+  return found;
+}
+
+// Reports a bad read from a held list, preceded by the bytes of the file
+// it depended on: the header fields the list was taken through (the end of
+// the region, which bounds its checks, and the current snapshot) and the
+// snapshot's block head and counts, all read when the list was taken; the
+// slot read (the whole index for a search, slot null); and the block of
+// the record found (for a record the cache refused, the head and the image
+// fields its checks read, at the place the slot names).
+void reportBad(const Reporter& rep, const HeldList& h, const Cache::ValuesList::record_t* slot,
+               const QRLEnvCoreBasic* record, int bad, std::uint64_t n) {
+  const std::uint64_t readAt = nowNs();
+  std::uint64_t first = 0;  // the first slot's offset in the file
+  std::uint64_t sent = 0;
+  if (fileOffsetOf(h.list->begin(), first)) {
+    auto depends = [&](std::uint64_t from, std::uint64_t to, std::uint64_t t) {
+      rep.send(kDepends, 0, 0, from, to, t);
+      ++sent;
+    };
+    const auto offsetOf = [&](const void* p) {
+      return first + (reinterpret_cast<std::uintptr_t>(p) -
+                      reinterpret_cast<std::uintptr_t>(h.list->begin()));
+    };
+    const std::uint64_t snap = first - 20;  // its count, the index's count and spare, the slots
+    depends(24, 32, h.acquiredAt);
+    depends(40, 48, h.acquiredAt);
+    depends(snap - 16, first, h.acquiredAt);
+    if (slot == nullptr) {
+      depends(first, first + 24 * h.list->size(), readAt);
+    } else {
+      depends(offsetOf(slot), offsetOf(slot) + 24, readAt);
+    }
+    if (record != nullptr) {
+      std::uint64_t units = 0;  // the block's size in 16-byte units, checked by the cache
+      std::memcpy(&units, reinterpret_cast<const unsigned char*>(record) - 8, 8);
+      depends(offsetOf(record) - 16, offsetOf(record) - 16 + 16 * units, readAt);
+    } else if (slot != nullptr) {
+      std::int64_t relative = 0;  // the slot's pointer, relative to itself
+      std::memcpy(&relative, reinterpret_cast<const unsigned char*>(slot) + 16, 8);
+      const std::uint64_t p = offsetOf(slot) + 16 + static_cast<std::uint64_t>(relative);
+      depends(p - 16, p + kHeadBytes, readAt);
+    }
+  }
+  rep.send(kBadRecord, bad, n, sent, 0, readAt);
+}
 
 // Walks a list: every record checked; the first walk records what it saw,
 // later ones compare. Returns the records checked.
 std::uint64_t walk(HeldList& h, const Reporter& rep) {
-  const std::uint64_t began = nowNs();
   const bool first = h.seen.empty();
   std::uint64_t i = 0, checked = 0;
-  if (first) h.bound = snapshotBound(h.list->size());
+  if (first) {
+    h.acquiredAt = nowNs();
+    h.bound = snapshotBound(h.list->size());
+  }
   for (auto slot = h.list->begin(); slot != h.list->end(); ++slot, ++i) {
-    const Look l = inspect(h.list->getRecord(slot), slot);
+    const QRLEnvCoreBasic* record = h.list->getRecord(slot);
+    const Look l = inspect(record, slot);
     if (l.bad != kGood) {
-      rep.send(kBadRecord, l.bad, l.n, 0, 0, began);
+      reportBad(rep, h, slot, record, l.bad, l.n);
       if (first) h.seen.emplace_back(~0ull, 0);
       continue;
     }
@@ -335,7 +414,7 @@ std::uint64_t walk(HeldList& h, const Reporter& rep) {
       h.seen.emplace_back(l.n, l.sum);
       h.bound += blockBound(l.length);
     } else if (i >= h.seen.size() || h.seen[i] != std::make_pair(l.n, l.sum)) {
-      rep.send(kBadRecord, kChanged, l.n, 0, 0, began);
+      reportBad(rep, h, slot, record, kChanged, l.n);
     }
   }
   return checked;
@@ -344,21 +423,20 @@ std::uint64_t walk(HeldList& h, const Reporter& rep) {
 // Looks one key up in a held list: found exactly when the first walk saw
 // it, with the same bytes.
 std::uint64_t lookUp(const HeldList& h, std::uint64_t n, const Reporter& rep) {
-  const std::uint64_t began = nowNs();
   const QRLEID id = cachetest::key(n);
   const QRLEnvCoreBasic* r = h.list->find(id);
   auto it =
       std::find_if(h.seen.begin(), h.seen.end(),
                    [n](const std::pair<std::uint64_t, std::uint64_t>& s) { return s.first == n; });
   if (r == nullptr) {
-    if (it != h.seen.end()) rep.send(kBadRecord, kChanged, n, 0, 0, began);
+    if (it != h.seen.end()) reportBad(rep, h, nullptr, nullptr, kChanged, n);
     return 0;
   }
   const Look l = inspect(r, &id);
   if (l.bad != kGood) {
-    rep.send(kBadRecord, l.bad, n, 0, 0, began);
+    reportBad(rep, h, nullptr, r, l.bad, n);
   } else if (it == h.seen.end() || it->second != l.sum) {
-    rep.send(kBadRecord, kChanged, n, 0, 0, began);
+    reportBad(rep, h, nullptr, r, kChanged, n);
   }
   return l.bad == kGood ? 1 : 0;
 }
@@ -539,12 +617,12 @@ int readerMain(const RunInfo& run, int r, std::uint64_t seed, const Pipe& report
       case 3: {
         const std::uint64_t n = randomKey(rng);
         const QRLEID id = cachetest::key(n);
-        const std::uint64_t began = nowNs();
         const boost::shared_ptr<QRLEnvCoreBasic> copy = c->getCopy(id);
+        const std::uint64_t copied = nowNs();  // a private copy: where it was read is not known
         if (copy) {
           const Look l = inspect(copy.get(), &id);
           if (l.bad != kGood) {
-            rep.send(kBadRecord, l.bad, n, 0, 0, began);
+            rep.send(kBadRecord, l.bad, n, 0, 0, copied);
           } else {
             ++verified;
           }
@@ -762,6 +840,11 @@ struct Proc {
   bool ready = false;   // kReady came
   int parked = 0;       // the point it parked at
   std::map<std::uint64_t, std::uint64_t> lists;
+  // What the child's next bad read depended on (kDepends): [from, to) read at t.
+  struct Depends {
+    std::uint64_t from, to, t;
+  };
+  std::vector<Depends> depends;
 };
 
 struct Counts {
@@ -874,13 +957,20 @@ struct Run {
       case kVerified:
         counts.verified += m.a;
         break;
+      case kDepends:
+        p.depends.push_back(Proc::Depends{m.version, m.a, m.t});
+        break;
       case kBadRecord:
-        if (info.kind == kDamage && damageAt != 0 && m.t + 1000000 >= damageAt) {
+        if (ownDamage(p, m)) {
           ++counts.damage;  // the soak's own damage, found
         } else {
-          failure("torn read by %s %d: key %" PRIu64 ", %s", kRoleNames[p.role], p.index, m.n,
-                  kBadNames[m.code >= 0 && m.code <= kChanged ? m.code : 0]);
+          failure("torn read by %s %d: key %" PRIu64 ", %s%s", kRoleNames[p.role], p.index, m.n,
+                  kBadNames[m.code >= 0 && m.code <= kChanged ? m.code : 0],
+                  damageAt != 0
+                      ? (" (damage at offset " + std::to_string(damageOffset) + ")").c_str()
+                      : "");
         }
+        p.depends.clear();
         break;
       case kFailure:
         ++counts.failures;
@@ -987,6 +1077,19 @@ struct Run {
       pump(2);
     }
     drain();
+  }
+
+  // A bad read is the soak's own damage exactly when the damaged byte lies
+  // in the bytes that read depended on and the read of them ended after
+  // the damage; where those bytes are not known, when the read ended after
+  // the damage. The clock is the same in every process.
+  bool ownDamage(const Proc& p, const Msg& m) const {
+    if (info.kind != kDamage || damageAt == 0) return false;
+    if (m.version == 0) return m.t >= damageAt;
+    if (p.depends.size() != m.version) return false;
+    for (const Proc::Depends& d : p.depends)
+      if (d.from <= damageOffset && damageOffset < d.to && d.t >= damageAt) return true;
+    return false;
   }
 
   void execute();
@@ -1171,14 +1274,17 @@ int Run::verify() {
     std::map<std::uint64_t, std::uint64_t> found;  // key -> version
     std::uint64_t verified = 0;
     {
-      Cache::ValuesListPtr list = c->getList();
-      if (!list) {
+      HeldList held;
+      held.list = c->getList();
+      held.acquiredAt = nowNs();
+      if (!held.list) {
         if (!damageRun) fail(rep, "getList refused");
       } else {
-        for (auto slot = list->begin(); slot != list->end(); ++slot) {
-          const Look l = inspect(list->getRecord(slot), slot);
+        for (auto slot = held.list->begin(); slot != held.list->end(); ++slot) {
+          const QRLEnvCoreBasic* record = held.list->getRecord(slot);
+          const Look l = inspect(record, slot);
           if (l.bad != kGood) {
-            rep.send(kBadRecord, l.bad, l.n, 0, 0, nowNs());
+            reportBad(rep, held, slot, record, l.bad, l.n);
             continue;
           }
           ++verified;

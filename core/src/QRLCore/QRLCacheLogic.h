@@ -172,10 +172,12 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   // dead processes kept is given back, and a damaged file (-8, -11 to -14)
   // is removed (only that file: one that another process already replaced
   // stays) and set up anew; a file of another layout (-15, -16) is left
-  // alone. attachOnly never changes a byte of the file (a file left inside
-  // a change is refused, -14, for the next locker to repair). Both open
-  // the holder table beside the file (-2 when it cannot be trusted). The
-  // flag is not used.
+  // alone. A lock not taken within its bound is no damage: empty at once,
+  // with no second try, so the call waits at most one bound for a holder
+  // that stopped. attachOnly never changes a byte of the file (a file left
+  // inside a change is refused, -14, for the next locker to repair). Both
+  // open the holder table beside the file (-2 when it cannot be trusted).
+  // The flag is not used.
   static boost::intrusive_ptr<QRLCacheLogic> createInstance(const std::string& path,
                                                             bool attachOnly, bool flag,
                                                             std::uint64_t maxRecordBytes,
@@ -236,6 +238,10 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   ~QRLCacheLogic() override;
 
   int initialize(bool flag, bool invalidateOnFailure);
+  // The same; timedOut tells a lock not taken (-9 before any byte was
+  // read: a slow or stopped holder, no damage) from a file refused under
+  // the lock, so that an open waits one lock bound, not one per try.
+  int initialize(bool flag, bool invalidateOnFailure, bool& timedOut);
   int unsafe_checkSize();
   bool isSnapshotMemoryAccessible(std::uint64_t, const StoragePtr&) const noexcept { return true; }
 

@@ -14,8 +14,14 @@ class QRLMessageIterator;
 // Orders environment ids: by the sort keys the environment types give their
 // environments when the common library's sort_order_by_veid is set (the
 // environments are looked up in the shared environment cache), else by
-// identifier. Stateless; the call operator is defined with the environment
-// cache, which it reads.
+// identifier. An id the cache does not hold sorts after every cached one,
+// by identifier among its like; so does an id that could not be looked up
+// (no cache, or its lock not taken within its bound), so a set built while
+// the cache could not be read is ordered by that rule, and its order may
+// differ from a set built from the same ids later. Stateless; the call
+// operator is defined with the environment cache, which it reads: both ids
+// are looked up under one hold of the lock, so a call waits one lock bound
+// at most.
 struct QRLFC_EXPORT QRLEnvIDComparator {
   // True when a sorts before b.
   bool operator()(const QRLEID& a, const QRLEID& b) const;

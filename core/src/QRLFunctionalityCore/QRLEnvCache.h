@@ -25,9 +25,13 @@ extern template class QRLCacheLogic<QRLEID, QRLEnvCoreBasic, QRLMappedMemoryMana
 
 // Results: 0; -1 for an invalid environment id; the updater's own non-zero
 // result when it refuses a change (the cache is then untouched); otherwise
-// the cache codes of QRLCacheLogic. -9 means the file was retired by
-// another process: the change went nowhere, and the next envCache opens
-// the current file.
+// the cache codes of QRLCacheLogic. -9 means the lock was not taken within
+// its bound, or the file was retired by another process (the next envCache
+// then opens the current file): either way nothing changed, and no updater
+// was asked when the cache could not even be looked at first.
+//
+// Waits: every call waits at most one lock bound for a holder that
+// stopped (30 s by default), opening the cache included.
 //
 // Thread safety: the operations may be called from several threads at
 // once; the file lock serialises the changes. The hook and the updaters
@@ -51,8 +55,15 @@ class QRLFC_EXPORT QRLEnvCache
   };
 
   // One snapshot of the cache seen as environments. The environments it
-  // gives are read-only views onto the mapping, valid only while this list
-  // lives; a record that fails its checks gives an empty pointer.
+  // gives (getEnv, the iterators) are read-only views onto the mapping;
+  // each view holds the list, so the list's snapshot stays acquired while
+  // any view lives: a view counts as a holder of its list, and against the
+  // limit of open lists (16 per cache object), until the last copy of it
+  // is gone. A list therefore lives behind an intrusive_ptr, as
+  // getEnvList makes it (a list on the stack would be deleted by its last
+  // view). A record that fails its checks gives an empty pointer. An
+  // iterator does not hold the list: iterators of a temporary list (such
+  // as envCache()->getEnvList()->begin()) dangle at once.
   class QRLFC_EXPORT EnvValuesList : public Base::ValuesList {
    public:
     class QRLFC_EXPORT const_iterator {
@@ -117,11 +128,14 @@ class QRLFC_EXPORT QRLEnvCache
       const std::string& path, const boost::shared_ptr<PreProcess>& hook);
 
   // An environment already cached gives -5 without the updater being
-  // asked. Should another process insert the same id between that test and
-  // the change, the cache still answers -5 and the updater's remove runs.
+  // asked, and a cache that cannot be looked at -9, also without it.
+  // Should another process insert the same id between that test and the
+  // change, the cache still answers -5 and the updater's remove runs.
   int insert(const QRLEnv& env);
+  // -9 without the updater being asked when the cache cannot be read.
   int update(const QRLEnv& env);
-  // An id that is not cached gives 0, with no updater call.
+  // An id that is not cached gives 0, with no updater call; -9 (nothing
+  // changed, no updater call) when the cache could not be looked at.
   int remove(const QRLEID& eid);
   // A private copy that outlives the cache, or empty.
   boost::shared_ptr<QRLEnv> getEnvCopy(const QRLEID& eid);
@@ -146,9 +160,13 @@ class QRLFC_EXPORT QRLEnvCache
 QRLFC_EXPORT int initEnvCache(const std::string& path, bool remove);
 // The process's cache, opened (again) when it is missing or no longer
 // accessible (file retired, or inherited through fork); empty when it
-// cannot be opened, and at once when no path was set. Thread-safe.
+// cannot be opened, and at once when no path was set. Thread-safe: threads
+// that ask while one of them opens share that open's wait (one lock bound
+// at most, no second try after a timeout) and its result, empty included.
 QRLFC_EXPORT boost::intrusive_ptr<QRLEnvCache> envCache();
-// Drops the process's reference; holders keep theirs.
+// Drops the process's reference; holders keep theirs. Waits for no open in
+// progress; when it drops the last reference, the cache's destructor waits
+// one lock bound at most.
 QRLFC_EXPORT void finiEnvCache();
 
 }  // namespace QRL

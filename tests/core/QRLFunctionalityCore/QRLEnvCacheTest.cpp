@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -28,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "QRLProcessTestSupport.h"
 
 namespace QRL {
 namespace {
@@ -73,7 +76,7 @@ struct RecordingUpdater : QRLEnvUpdater {
   int refuse = 0;
   int skip = 0;
   std::vector<std::string> calls;
-  std::vector<std::pair<QRLEID, std::vector<QRLEID> > > synced;
+  std::vector<std::pair<QRLEID, std::vector<QRLEID>>> synced;
   int insert(const QRLEnv& e) override {
     calls.push_back("insert " + e.getEID().toString());
     return refuse;
@@ -189,9 +192,10 @@ TEST_F(QRLEnvCacheTest, InsertHookPathsResultsCallsAndLines) {
       {kNone, kPresent, -5, {}, 2},
       {kAccept, kPresent, -5, {}, 2},
       {kRefuse, kPresent, -5, {}, 2},
+      // A cache that cannot be looked at asks no updater.
       {kNone, kRetired, -9, {}, 2},
-      {kAccept, kRetired, -9, {"skip? %", "insert %", "remove %"}, 2},
-      {kSkip, kRetired, -9, {"skip? %", "remove %"}, 2},
+      {kAccept, kRetired, -9, {}, 2},
+      {kSkip, kRetired, -9, {}, 2},
   };
   std::int64_t n = 1;
   for (const Case& c : cases) {
@@ -453,6 +457,56 @@ TEST_F(QRLEnvCacheTest, ListsAreViewsAndIteratorsReuseTheirEnvironment) {
   EXPECT_FALSE(cache->getEnvCopy(eidOf(2)));
 }
 
+// An environment whose record is about `bytes` long (its name fills it).
+QRLEnv bigEnv(std::int64_t n, std::size_t bytes) {
+  const boost::shared_ptr<QRLEnvConfig> config(new QRLEnvConfig());
+  config->setType(kTestType);
+  config->setName(QRLOptionalProperty<std::string>(std::string(bytes, 'n')));
+  return QRLEnv(eidOf(n), config);
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+TEST_F(QRLEnvCacheTest, ViewsOfATemporaryListKeepIt) {
+  const boost::intrusive_ptr<QRLEnvCache> cache = envCache();
+  ASSERT_TRUE(cache);
+  ASSERT_EQ(0, cache->insert(makeEnv(1, kTestType, eidOf(100))));
+  boost::shared_ptr<const QRLEnv> view = envCache()->getEnvList()->getEnv(eidOf(1));
+  ASSERT_TRUE(view);
+
+  // The update frees the old record only when the view goes; the insert
+  // after it would otherwise reuse that block.
+  ASSERT_EQ(0, cache->update(makeEnv(1, kTestType, eidOf(200))));
+  ASSERT_EQ(0, cache->insert(makeEnv(2, kTestType, eidOf(300))));
+  EXPECT_EQ(eidOf(1), view->getEID());
+  EXPECT_EQ(eidOf(100), view->getParentEID());
+
+  // The file grows and is mapped anew; the view keeps the old mapping.
+  const std::uint64_t before = sizeOf(path_);
+  for (int n = 10; n < 14; ++n) ASSERT_EQ(0, cache->insert(bigEnv(n, 100000)));
+  ASSERT_GT(sizeOf(path_), before);
+  EXPECT_EQ(eidOf(1), view->getEID());
+  EXPECT_EQ(eidOf(100), view->getParentEID());
+  EXPECT_EQ(eidOf(200), cache->getEnvCopy(eidOf(1))->getParentEID());
+
+  // Each view counts against the open lists; the last copy releases it.
+  std::vector<boost::shared_ptr<const QRLEnv>> views{view};
+  while (views.size() < 16) {
+    views.push_back(envCache()->getEnvList()->getEnv(eidOf(2)));
+    ASSERT_TRUE(views.back());
+  }
+  EXPECT_FALSE(cache->getEnvList());
+  views.pop_back();
+  EXPECT_TRUE(cache->getEnvList());
+  EXPECT_GT(cache->getTotalAllocatedSize(), cache->getAchiveableSize());  // the old record
+  view.reset();
+  views.clear();
+  EXPECT_EQ(cache->getTotalAllocatedSize(), cache->getAchiveableSize());
+}
+
 // ------------------------------------------------------------------ order
 
 TEST_F(QRLEnvCacheTest, OrderByKeysThenIds) {
@@ -639,6 +693,198 @@ TEST_F(QRLEnvCacheTest, OtherProcessOrdersByKeysOfInsertedEnvironments) {
   const EidSet set{eidOf(1), eidOf(2), eidOf(3)};
   EXPECT_EQ((std::vector<QRLEID>{eidOf(2), eidOf(1), eidOf(3)}),
             std::vector<QRLEID>(set.begin(), set.end()));
+}
+
+// ------------------------------------------------------------------ waits
+
+// The child's side of StoppedPeer.
+const test::Pipe* g_peerReached = nullptr;
+const test::Pipe* g_peerResume = nullptr;
+void parkInLock(int point) {
+  if (point != cache_seam::kAfterLock) return;
+  cache_seam::stopHook.store(nullptr);
+  g_peerReached->send();
+  g_peerResume->receive(60000);
+}
+
+// Another process that takes the cache file's lock and stops inside it
+// (SIGSTOP), until go() lets it finish or the object goes (SIGKILL).
+class StoppedPeer {
+ public:
+  explicit StoppedPeer(const std::string& path) : child_([this, path] { return run(path); }) {
+    stopped_ = reached_.receive() != 0;
+    if (stopped_) child_.signal(SIGSTOP);
+  }
+  bool stopped() const { return stopped_; }
+  // How it ended after it went on.
+  std::string go() {
+    child_.signal(SIGCONT);
+    resume_.send();
+    return child_.wait();
+  }
+
+ private:
+  int run(const std::string& path) {
+    typedef QRLCacheLogic<QRLEID, QRLEnvCoreBasic, QRLMappedMemoryManager> Logic;
+    const boost::intrusive_ptr<Logic> mine =
+        Logic::createInstance(path, true, true, 0x1000000, 16, 0x40000000);
+    if (!mine) return 1;
+    g_peerReached = &reached_;
+    g_peerResume = &resume_;
+    cache_seam::stopHook.store(&parkInLock);
+    (void)mine->getCopy(eidOf(1));
+    return 0;
+  }
+
+  test::Pipe reached_, resume_;
+  test::Child child_;
+  bool stopped_ = false;
+};
+
+// The lowered lock bound B of the tests below, whose figures are in B.
+constexpr int kBoundMs = 1200;
+
+// How long f took, in B.
+template <class F>
+double bounds(F f) {
+  const auto began = std::chrono::steady_clock::now();
+  f();
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+  return took.count() / kBoundMs;
+}
+
+class QRLEnvCacheWaitTest : public QRLEnvCacheTest {
+ protected:
+  void SetUp() override {
+    QRLEnvCacheTest::SetUp();
+    cache_seam::lockTimeoutMs.store(kBoundMs);  // for the mappings made from now on
+  }
+};
+
+TEST_F(QRLEnvCacheWaitTest, ChangesThatCannotLookChangeNothingAndAskNoUpdater) {
+  const boost::intrusive_ptr<QRLEnvCache> cache = envCache();
+  ASSERT_TRUE(cache);
+  const boost::shared_ptr<RecordingUpdater> u = useUpdater(kTestType);
+  ASSERT_EQ(0, cache->insert(makeEnv(1)));
+  u->calls.clear();
+  StoppedPeer peer(path_);
+  ASSERT_TRUE(peer.stopped());
+  struct Case {
+    const char* call;
+    std::function<int()> run;
+  };
+  const std::vector<Case> cases = {
+      {"insert of a cached id", [&] { return cache->insert(makeEnv(1)); }},
+      {"insert of a new id", [&] { return cache->insert(makeEnv(2)); }},
+      {"update of a cached id", [&] { return cache->update(makeEnv(1)); }},
+      {"remove of a cached id", [&] { return cache->remove(eidOf(1)); }},
+      {"remove of a new id", [&] { return cache->remove(eidOf(2)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    int r = 0;
+    EXPECT_LT(bounds([&] { r = c.run(); }), 1.9);  // one look, one wait
+    EXPECT_EQ(-9, r);
+    EXPECT_EQ(std::vector<std::string>(), u->calls);
+    u->calls.clear();
+  }
+  EXPECT_EQ("exit 0", peer.go());
+  EXPECT_TRUE(cache->getEnvCopy(eidOf(1)));
+  EXPECT_FALSE(cache->getEnvCopy(eidOf(2)));
+}
+
+// Compares ids with the library's order, noting the longest call in B.
+struct TimedLess {
+  double* longest;
+  bool operator()(const QRLEID& a, const QRLEID& b) const {
+    bool r = false;
+    *longest = std::max(*longest, bounds([&] { r = QRLEnvIDComparator()(a, b); }));
+    return r;
+  }
+};
+
+TEST_F(QRLEnvCacheWaitTest, ComparisonsOpensAndTheLastReferenceWaitOneBound) {
+  QRLEnvFactory::getInstance().registerEnv(
+      kTestType, boost::shared_ptr<QRLEnvChildFactory>(new KeyedFactory()));
+  {
+    std::lock_guard<std::mutex> guard(g_keysMutex);
+    g_keys[eidOf(1)] = 5;
+    g_keys[eidOf(2)] = 3;
+  }
+  boost::intrusive_ptr<QRLEnvCache> cache = envCache();
+  ASSERT_TRUE(cache);
+  ASSERT_EQ(0, cache->insert(makeEnv(1)));
+  ASSERT_EQ(0, cache->insert(makeEnv(2)));
+  sort_order_by_veid = 1;
+  const QRLEnvIDComparator less;
+  EXPECT_TRUE(less(eidOf(2), eidOf(1)));  // by their keys
+  StoppedPeer peer(path_);
+  ASSERT_TRUE(peer.stopped());
+
+  // One comparison looks both ids up under one hold. Ids that could not
+  // be looked up sort as uncached ones: by id.
+  bool r = true;
+  EXPECT_LT(bounds([&] { r = less(eidOf(2), eidOf(1)); }), 1.9);
+  EXPECT_FALSE(r);
+  double longest = 0;
+  std::set<QRLEID, TimedLess> set(TimedLess{&longest});
+  for (std::int64_t n : {4, 2, 3, 1}) set.insert(eidOf(n));
+  EXPECT_LT(longest, 1.9);
+  EXPECT_EQ((std::vector<QRLEID>{eidOf(1), eidOf(2), eidOf(3), eidOf(4)}),
+            std::vector<QRLEID>(set.begin(), set.end()));
+
+  // An open that may recover makes no second try after a lock timeout.
+  boost::intrusive_ptr<QRLEnvCache::Base> logic;
+  EXPECT_LT(bounds([&] {
+              logic =
+                  QRLEnvCache::Base::createInstance(path_, false, true, 0x1000000, 16, 0x40000000);
+            }),
+            1.9);
+  EXPECT_FALSE(logic);
+
+  // The destructor of the last reference takes the lock once.
+  finiEnvCache();
+  EXPECT_LT(bounds([&] { cache.reset(); }), 1.9);
+  EXPECT_EQ("exit 0", peer.go());
+}
+
+TEST_F(QRLEnvCacheWaitTest, ThreadsOpeningShareOneWaitAndFiniWaitsForNone) {
+  ASSERT_TRUE(envCache());
+  finiEnvCache();
+  StoppedPeer peer(path_);
+  ASSERT_TRUE(peer.stopped());
+
+  // Threads that ask while one opens share its single wait (no second try
+  // after the timeout) and its empty result, timed from their common start.
+  std::atomic<bool> go{false};
+  std::vector<int> opened(4, 1);  // not vector<bool>: each thread writes its own element
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        while (!go.load()) std::this_thread::yield();
+        opened[t] = envCache() ? 1 : 0;
+      });
+    }
+    const double all = bounds([&] {
+      go.store(true);
+      for (std::thread& th : threads) th.join();
+    });
+    EXPECT_LT(all, 1.9);
+  }
+  EXPECT_EQ(std::vector<int>(4, 0), opened);
+
+  // finiEnvCache waits for no open in progress.
+  std::atomic<bool> entering{false};
+  std::thread opener([&] {
+    entering.store(true);
+    (void)envCache();
+  });
+  while (!entering.load()) std::this_thread::yield();
+  EXPECT_LT(bounds([] { finiEnvCache(); }), 0.5);
+  opener.join();
+  EXPECT_EQ("exit 0", peer.go());
+  EXPECT_TRUE(envCache());
 }
 
 // ------------------------------------------------------------------ threads

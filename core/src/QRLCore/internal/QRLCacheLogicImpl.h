@@ -49,6 +49,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -387,10 +388,19 @@ boost::intrusive_ptr<QRLCacheLogic<K, V, M> > QRLCacheLogic<K, V, M>::createInst
   }
   const int r = cache->openFile(true, failed);
   if (r == 0) return cache;
+  if (r == -9 && !failed) {
+    // The lock was not taken within its bound: nothing was read, so
+    // nothing is known to be damaged, and a second try would wait again.
+    cache.reset();
+    return cache;
+  }
   if ((r == -8 || r == -11 || r == -12 || r == -13 || r == -14) && failed) {
     // Only the file found damaged: one that another process has already
-    // put in its place stays.
-    removeLockedCacheFile(path.c_str(), r, failed->file());
+    // put in its place stays. Its lock not taken in time: as above.
+    if (removeLockedCacheFile(path.c_str(), r, failed->file()) != 0 && errno == ETIMEDOUT) {
+      cache.reset();
+      return cache;
+    }
   } else if (r == -15 || r == -16) {
     Log2(cache_file::kModule, cache_file::kSource, cache_file::kLayoutLine,
          "QRL::QRLCacheLogic::createInstance", "QRL::QRLCacheLogic::createInstance")
@@ -403,9 +413,19 @@ boost::intrusive_ptr<QRLCacheLogic<K, V, M> > QRLCacheLogic<K, V, M>::createInst
 
 template <class K, class V, class M>
 int QRLCacheLogic<K, V, M>::initialize(bool flag, bool invalidateOnFailure) {
+  bool timedOut = false;
+  return initialize(flag, invalidateOnFailure, timedOut);
+}
+
+template <class K, class V, class M>
+int QRLCacheLogic<K, V, M>::initialize(bool flag, bool invalidateOnFailure, bool& timedOut) {
   (void)flag;
   StoragePtr failed;
-  return openFile(invalidateOnFailure, failed);
+  const int r = openFile(invalidateOnFailure, failed);
+  // A file refused under the lock is left in failed; -9 without it: the
+  // lock was not taken.
+  timedOut = r == -9 && !failed;
+  return r;
 }
 
 // initialize; a file refused after it was locked is left in `failed`.

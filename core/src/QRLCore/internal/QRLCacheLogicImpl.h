@@ -450,9 +450,10 @@ int QRLCacheLogic<K, V, M>::openFile(bool invalidateOnFailure, StoragePtr& faile
   m_pid = ::getpid();
   m_header.store(b, std::memory_order_relaxed);
   int r = 0;
-  if (!storage->file().isPathCurrent()) {
+  std::uint64_t fileSize = 0;
+  if (!storage->file().isPathCurrent(&fileSize)) {
     r = -9;
-  } else if (storage->file().getFileSize() < storage->size()) {
+  } else if (fileSize < storage->size()) {
     r = -14;  // cut short after it was mapped: no byte of it is read
   } else {
     r = openHolders(storage);

@@ -119,30 +119,34 @@ boost::shared_ptr<QRLEnv> viewOver(const QRLEnvCoreBasic* record,
 
 // ------------------------------------------------------------------ hook
 
+namespace {
+
+// The updater that should see env: none when no updater is registered for
+// its type (a trace line from the calling function says so) or when the
+// updater skips it.
+boost::shared_ptr<QRLEnvUpdater> updaterFor(const QRLEnv& env, int line, const char* function) {
+  boost::shared_ptr<QRLEnvUpdater> u = QRLEnvFactory::getInstance().getEnvUpdater(env.getType());
+  if (!u) {
+    Log2(kModule, kSource, line, function, function)
+        .put(4, "EnvUpdater is not found for '%s'.", env.getType().c_str());
+  } else if (u->isSkipped(env) != 0) {
+    u.reset();
+  }
+  return u;
+}
+
+}  // namespace
+
 int QRLEnvCache::PreProcess::insert(const QRLEnv& env) {
   const boost::shared_ptr<QRLEnvUpdater> u =
-      QRLEnvFactory::getInstance().getEnvUpdater(env.getType());
-  if (!u) {
-    Log2(kModule, kSource, kInsertUpdaterLine, "QRL::QRLEnvCache::PreProcess::insert",
-         "QRL::QRLEnvCache::PreProcess::insert")
-        .put(4, "EnvUpdater is not found for '%s'.", env.getType().c_str());
-    return 0;
-  }
-  if (u->isSkipped(env) != 0) return 0;
-  return u->insert(env);
+      updaterFor(env, kInsertUpdaterLine, "QRL::QRLEnvCache::PreProcess::insert");
+  return u ? u->insert(env) : 0;
 }
 
 int QRLEnvCache::PreProcess::update(const QRLEnv& env) {
   const boost::shared_ptr<QRLEnvUpdater> u =
-      QRLEnvFactory::getInstance().getEnvUpdater(env.getType());
-  if (!u) {
-    Log2(kModule, kSource, kUpdateUpdaterLine, "QRL::QRLEnvCache::PreProcess::update",
-         "QRL::QRLEnvCache::PreProcess::update")
-        .put(4, "EnvUpdater is not found for '%s'.", env.getType().c_str());
-    return 0;
-  }
-  if (u->isSkipped(env) != 0) return 0;
-  return u->update(env);
+      updaterFor(env, kUpdateUpdaterLine, "QRL::QRLEnvCache::PreProcess::update");
+  return u ? u->update(env) : 0;
 }
 
 int QRLEnvCache::PreProcess::remove(const QRLEnv& env) {

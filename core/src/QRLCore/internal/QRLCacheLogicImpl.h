@@ -163,6 +163,23 @@ inline bool soundRecord(const unsigned char* base, std::uint64_t limit, std::uin
   return v->length() <= maxRecord && (!locked || load<std::int32_t>(base, p) > 0);
 }
 
+// Records a counting walk fetches ahead of the one it checks: enough
+// misses in flight to hide the latency of a record far away in the file.
+constexpr std::uint64_t kFetchAhead = 16;
+
+// Asks for the lines soundRecord and a count change read of the record at
+// payload p: its block head, its count and the fields checkImage reads.
+// Only a hint (it never faults); nothing is fetched for a p outside the heap.
+inline void prefetchRecord(const unsigned char* base, std::uint64_t limit,
+                           std::uint64_t p) noexcept {
+  if (p < kFirstPayload || p >= limit || limit - p < 128) return;
+  __builtin_prefetch(base + p - 8, 1);
+  __builtin_prefetch(base + p, 1);
+  __builtin_prefetch(base + p + 63, 1);
+  __builtin_prefetch(base + p + 88, 1);
+  __builtin_prefetch(base + p + 103, 1);
+}
+
 // Copies a record's image into its new block (no index names it yet, so an
 // interrupted copy only leaks the block) and gives it its first reference.
 inline void copyRecord(unsigned char* base, std::uint64_t r, const void* image,
@@ -1041,15 +1058,29 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
   Index* index = new (b + fresh + kIndexOffset) Index(*curIndex);
   index->setCapacity(size - kIndexOffset);
   if (held) {
-    // Both snapshots now hold every record.
+    // Both snapshots now hold every record. The records lie scattered over
+    // the file, so each is fetched some records ahead and the misses
+    // overlap; every record gets the checks of checkedRecord.
+    const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+    const std::uint64_t first = fresh + kSlotsOffset + kSlotValueOffset;
+    for (std::uint64_t i = 0; i < count && i < kFetchAhead; ++i) {
+      prefetchRecord(b, end, target(b, first + i * kSlotBytes));
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint64_t rec =
-          checkedRecord(fresh + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
-      if (rec == 0) {
+      if (i + kFetchAhead < count) {
+        prefetchRecord(b, end, target(b, first + (i + kFetchAhead) * kSlotBytes));
+      }
+      const std::uint64_t rec = target(b, first + i * kSlotBytes);
+      if (!soundRecord<V>(b, end, rec, m_maxRecordBytes, false)) {
         damage = true;
         return 0;
       }
-      store<std::int32_t>(b, rec, load<std::int32_t>(b, rec) + 1);
+      const std::int32_t holds = load<std::int32_t>(b, rec);
+      if (holds < 1) {
+        damage = true;
+        return 0;
+      }
+      store<std::int32_t>(b, rec, holds + 1);
     }
     store<std::int32_t>(b, fresh, 1);
   } else {

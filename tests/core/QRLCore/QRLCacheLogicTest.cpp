@@ -487,6 +487,34 @@ TEST_F(CacheLogic, DamagedRecordFoundByAHeldInsertRetiresTheFile) {
   }
 }
 
+// The live bytes the holder table keeps follow what is freed, not what
+// stops being current: a snapshot or a record a list still holds stays
+// live until the list lets it go. Were they taken off twice, every write
+// beside a held list would run a reclaim of the whole heap.
+TEST_F(CacheLogic, LiveBytesFollowWritesBesideAHeldList) {
+  CachePtr c = open(path_);
+  ASSERT_TRUE(c);
+  for (std::uint64_t i = 0; i < 10; ++i) ASSERT_EQ(c->insert(key(i), source(i)), 0);
+  const auto liveIsUsed = [&](const char* after) {
+    const std::vector<unsigned char> f = readFile(path_);
+    EXPECT_EQ(get<std::uint64_t>(readFile(path_ + "-holders"), 24), get<std::uint64_t>(f, 16))
+        << "after " << after;
+  };
+  liveIsUsed("inserts");
+  for (int round = 0; round < 3; ++round) {
+    Cache::ValuesListPtr list = c->getList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(c->update(key(1), source(1, round + 1)), 0);
+    liveIsUsed("an update beside the list");
+    ASSERT_EQ(c->insert(key(100 + round), source(100 + round)), 0);
+    liveIsUsed("an insert beside the list");
+    ASSERT_EQ(c->remove(key(2 + round)), 0);
+    liveIsUsed("a remove beside the list");
+    list.reset();
+    liveIsUsed("the release");
+  }
+}
+
 TEST_F(CacheLogic, UntrustedPathsAreRefusedAndKept) {
   const std::string target = dir_ + "/target";
   { ASSERT_TRUE(open(target)); }

@@ -759,6 +759,13 @@ void QRLCacheLogic<K, V, M>::adjustLive(std::uint64_t added, std::uint64_t taken
   m_holders->put(cache_holders::kLiveField, live > taken ? live - taken : 0);
 }
 
+// The bytes freed since used bytes were usedBefore (freeing only lowers them).
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::freedSince(std::uint64_t usedBefore) const noexcept {
+  const std::uint64_t used = cache_file::load<std::uint64_t>(base(), cache_file::kUsedField);
+  return usedBefore > used ? usedBefore - used : 0;
+}
+
 // A reclaim when used bytes grew kReclaimSlack past the live bytes: what
 // dead holders kept goes back long before the file is full.
 template <class K, class V, class M>
@@ -1089,6 +1096,7 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
   setMarker(cache_file::kMarkerStep);
   point(b, kSnapshotField, fresh);
   setMarker(0);
+  const std::uint64_t usedBefore = load<std::uint64_t>(b, kUsedField);
   if (held) {
     // Loses the header's reference; its holders release it (none may be
     // left after the reclaim).
@@ -1101,8 +1109,9 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
     damage = true;
     return 0;
   }
-  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), fresh),
-             blockBytes(b, load<std::uint64_t>(b, kEndField), cur));
+  // A snapshot still held stays live until its last holder releases it
+  // (the release takes what it frees off), so only what went here is taken.
+  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), fresh), freedSince(usedBefore));
   return fresh;
 }
 
@@ -1196,12 +1205,13 @@ int QRLCacheLogic<K, V, M>::updateImage(const K& key, const void* buffer, std::u
   index.update(i, ValuePointer(reinterpret_cast<V*>(b + r)));
   cache_seam::stopPoint(cache_seam::kAfterIndexChange);
   setMarker(0);
-  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
-  adjustLive(blockBytes(b, end, r), blockBytes(b, end, old));
+  const std::uint64_t usedBefore = load<std::uint64_t>(b, kUsedField);
   if (!dropRecord(old)) {
     damaged(kDamageLine, old);
     return -10;
   }
+  // The old record stays live while a held snapshot names it.
+  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), r), freedSince(usedBefore));
   return 0;
 }
 
@@ -1236,11 +1246,12 @@ int QRLCacheLogic<K, V, M>::remove(const K& key) {
   removeSteps(index, i, index.count(), index.spare(), i);
   cache_seam::stopPoint(cache_seam::kAfterIndexChange);
   setMarker(0);
-  adjustLive(0, blockBytes(base(), load<std::uint64_t>(base(), kEndField), old));
+  const std::uint64_t usedBefore = load<std::uint64_t>(base(), kUsedField);
   if (!dropRecord(old)) {
     damaged(kDamageLine, old);
     return -10;
   }
+  adjustLive(0, freedSince(usedBefore));
   return 0;
 }
 

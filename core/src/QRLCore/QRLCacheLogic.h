@@ -261,6 +261,7 @@ class QRLFC_EXPORT QRLCacheLogic : public virtual QRLRefCounter {
   bool finishIndexChange();
   bool reclaimIfDue();
   void adjustLive(std::uint64_t added, std::uint64_t taken) noexcept;
+  std::uint64_t freedSince(std::uint64_t usedBefore) const noexcept;
   void beginIndexChange(std::uint64_t op, std::uint64_t snapshot, std::uint64_t position,
                         const Index& index, std::uint64_t record, const Key* key,
                         std::uint64_t progress);

@@ -427,6 +427,94 @@ TEST_F(CacheLogic, DamageWhileRunningRetiresTheFile) {
   }
 }
 
+// A change while a list is held counts every record again: a damaged
+// record anywhere in the index, near its start or its end, retires the
+// file and nothing is read or written outside it.
+TEST_F(CacheLogic, DamagedRecordFoundByAHeldInsertRetiresTheFile) {
+  // Each row damages the file given a slot's pointer (at) and the record it names.
+  using Damage = void (*)(const std::string& path, std::uint64_t at, std::uint64_t rec);
+  struct Row {
+    const char* what;
+    Damage damage;  // null: none
+  };
+  const Row rows[] = {
+      {"no damage: the insert fits without growth", nullptr},
+      {"slot pointer outside the file",
+       [](const std::string& p, std::uint64_t at, std::uint64_t rec) {
+         patch<std::int64_t>(p, at, static_cast<std::int64_t>(rec - at) + (std::int64_t(1) << 40));
+       }},
+      {"slot pointer off the block grid",
+       [](const std::string& p, std::uint64_t at, std::uint64_t rec) {
+         patch<std::int64_t>(p, at, static_cast<std::int64_t>(rec - at) + 8);
+       }},
+      {"block head of 2^50 units",
+       [](const std::string& p, std::uint64_t, std::uint64_t rec) {
+         patch<std::uint64_t>(p, rec - 8, 1ull << 50);
+       }},
+      {"count 0", [](const std::string& p, std::uint64_t,
+                     std::uint64_t rec) { patch<std::int32_t>(p, rec, 0); }},
+      {"configuration length beyond the block",
+       [](const std::string& p, std::uint64_t, std::uint64_t rec) {
+         patch<std::uint64_t>(p, rec + 88, 1u << 20);
+       }},
+  };
+  constexpr std::uint64_t kRecords = 40;
+  for (const Row& row : rows) {
+    for (std::uint64_t slotNo : {std::uint64_t(1), kRecords - 1}) {
+      SCOPED_TRACE(std::string(row.what) + ", slot " + std::to_string(slotNo));
+      std::filesystem::remove(path_);
+      CachePtr c = open(path_);
+      ASSERT_TRUE(c);
+      // Room for the copy of the index: the held insert must not grow the
+      // file, whose reclaim would set the counts again.
+      for (std::uint64_t i = 0; i < 2 * kRecords; ++i) ASSERT_EQ(c->insert(key(i), source(i)), 0);
+      for (std::uint64_t i = kRecords; i < 2 * kRecords; ++i) ASSERT_EQ(c->remove(key(i)), 0);
+      Cache::ValuesListPtr list = c->getList();
+      ASSERT_TRUE(list);
+      const std::uint64_t size = fileSize();
+      const std::vector<unsigned char> f = readFile(path_);
+      const std::uint64_t at = targetOf(f, 40) + 20 + 24 * slotNo + 16;
+      if (row.damage == nullptr) {
+        EXPECT_EQ(c->insert(key(1000), source(1000)), 0);
+        EXPECT_EQ(fileSize(), size);
+        continue;
+      }
+      row.damage(path_, at, targetOf(f, at));
+      EXPECT_EQ(c->insert(key(1000), source(1000)), -10);
+      EXPECT_EQ(get<std::int32_t>(readFile(path_), 73), 0) << "retired";
+      EXPECT_EQ(fileSize(), size);
+    }
+  }
+}
+
+// The live bytes the holder table keeps follow what is freed, not what
+// stops being current: a snapshot or a record a list still holds stays
+// live until the list lets it go. Were they taken off twice, every write
+// beside a held list would run a reclaim of the whole heap.
+TEST_F(CacheLogic, LiveBytesFollowWritesBesideAHeldList) {
+  CachePtr c = open(path_);
+  ASSERT_TRUE(c);
+  for (std::uint64_t i = 0; i < 10; ++i) ASSERT_EQ(c->insert(key(i), source(i)), 0);
+  const auto liveIsUsed = [&](const char* after) {
+    const std::vector<unsigned char> f = readFile(path_);
+    EXPECT_EQ(get<std::uint64_t>(readFile(path_ + "-holders"), 24), get<std::uint64_t>(f, 16))
+        << "after " << after;
+  };
+  liveIsUsed("inserts");
+  for (int round = 0; round < 3; ++round) {
+    Cache::ValuesListPtr list = c->getList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(c->update(key(1), source(1, round + 1)), 0);
+    liveIsUsed("an update beside the list");
+    ASSERT_EQ(c->insert(key(100 + round), source(100 + round)), 0);
+    liveIsUsed("an insert beside the list");
+    ASSERT_EQ(c->remove(key(2 + round)), 0);
+    liveIsUsed("a remove beside the list");
+    list.reset();
+    liveIsUsed("the release");
+  }
+}
+
 TEST_F(CacheLogic, UntrustedPathsAreRefusedAndKept) {
   const std::string target = dir_ + "/target";
   { ASSERT_TRUE(open(target)); }

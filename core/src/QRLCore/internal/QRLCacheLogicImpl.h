@@ -163,6 +163,23 @@ inline bool soundRecord(const unsigned char* base, std::uint64_t limit, std::uin
   return v->length() <= maxRecord && (!locked || load<std::int32_t>(base, p) > 0);
 }
 
+// Records a counting walk fetches ahead of the one it checks: enough
+// misses in flight to hide the latency of a record far away in the file.
+constexpr std::uint64_t kFetchAhead = 16;
+
+// Asks for the lines soundRecord and a count change read of the record at
+// payload p: its block head, its count and the fields checkImage reads.
+// Only a hint (it never faults); nothing is fetched for a p outside the heap.
+inline void prefetchRecord(const unsigned char* base, std::uint64_t limit,
+                           std::uint64_t p) noexcept {
+  if (p < kFirstPayload || p >= limit || limit - p < 128) return;
+  __builtin_prefetch(base + p - 8, 1);
+  __builtin_prefetch(base + p, 1);
+  __builtin_prefetch(base + p + 63, 1);
+  __builtin_prefetch(base + p + 88, 1);
+  __builtin_prefetch(base + p + 103, 1);
+}
+
 // Copies a record's image into its new block (no index names it yet, so an
 // interrupted copy only leaks the block) and gives it its first reference.
 inline void copyRecord(unsigned char* base, std::uint64_t r, const void* image,
@@ -742,6 +759,13 @@ void QRLCacheLogic<K, V, M>::adjustLive(std::uint64_t added, std::uint64_t taken
   m_holders->put(cache_holders::kLiveField, live > taken ? live - taken : 0);
 }
 
+// The bytes freed since used bytes were usedBefore (freeing only lowers them).
+template <class K, class V, class M>
+std::uint64_t QRLCacheLogic<K, V, M>::freedSince(std::uint64_t usedBefore) const noexcept {
+  const std::uint64_t used = cache_file::load<std::uint64_t>(base(), cache_file::kUsedField);
+  return usedBefore > used ? usedBefore - used : 0;
+}
+
 // A reclaim when used bytes grew kReclaimSlack past the live bytes: what
 // dead holders kept goes back long before the file is full.
 template <class K, class V, class M>
@@ -1041,15 +1065,29 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
   Index* index = new (b + fresh + kIndexOffset) Index(*curIndex);
   index->setCapacity(size - kIndexOffset);
   if (held) {
-    // Both snapshots now hold every record.
+    // Both snapshots now hold every record. The records lie scattered over
+    // the file, so each is fetched some records ahead and the misses
+    // overlap; every record gets the checks of checkedRecord.
+    const std::uint64_t end = load<std::uint64_t>(b, kEndField);
+    const std::uint64_t first = fresh + kSlotsOffset + kSlotValueOffset;
+    for (std::uint64_t i = 0; i < count && i < kFetchAhead; ++i) {
+      prefetchRecord(b, end, target(b, first + i * kSlotBytes));
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint64_t rec =
-          checkedRecord(fresh + kSlotsOffset + i * kSlotBytes + kSlotValueOffset);
-      if (rec == 0) {
+      if (i + kFetchAhead < count) {
+        prefetchRecord(b, end, target(b, first + (i + kFetchAhead) * kSlotBytes));
+      }
+      const std::uint64_t rec = target(b, first + i * kSlotBytes);
+      if (!soundRecord<V>(b, end, rec, m_maxRecordBytes, false)) {
         damage = true;
         return 0;
       }
-      store<std::int32_t>(b, rec, load<std::int32_t>(b, rec) + 1);
+      const std::int32_t holds = load<std::int32_t>(b, rec);
+      if (holds < 1) {
+        damage = true;
+        return 0;
+      }
+      store<std::int32_t>(b, rec, holds + 1);
     }
     store<std::int32_t>(b, fresh, 1);
   } else {
@@ -1058,6 +1096,7 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
   setMarker(cache_file::kMarkerStep);
   point(b, kSnapshotField, fresh);
   setMarker(0);
+  const std::uint64_t usedBefore = load<std::uint64_t>(b, kUsedField);
   if (held) {
     // Loses the header's reference; its holders release it (none may be
     // left after the reclaim).
@@ -1070,8 +1109,9 @@ std::uint64_t QRLCacheLogic<K, V, M>::getWritableSnapshot(eSnapshotHint hint, bo
     damage = true;
     return 0;
   }
-  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), fresh),
-             blockBytes(b, load<std::uint64_t>(b, kEndField), cur));
+  // A snapshot still held stays live until its last holder releases it
+  // (the release takes what it frees off), so only what went here is taken.
+  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), fresh), freedSince(usedBefore));
   return fresh;
 }
 
@@ -1165,12 +1205,13 @@ int QRLCacheLogic<K, V, M>::updateImage(const K& key, const void* buffer, std::u
   index.update(i, ValuePointer(reinterpret_cast<V*>(b + r)));
   cache_seam::stopPoint(cache_seam::kAfterIndexChange);
   setMarker(0);
-  const std::uint64_t end = load<std::uint64_t>(b, kEndField);
-  adjustLive(blockBytes(b, end, r), blockBytes(b, end, old));
+  const std::uint64_t usedBefore = load<std::uint64_t>(b, kUsedField);
   if (!dropRecord(old)) {
     damaged(kDamageLine, old);
     return -10;
   }
+  // The old record stays live while a held snapshot names it.
+  adjustLive(blockBytes(b, load<std::uint64_t>(b, kEndField), r), freedSince(usedBefore));
   return 0;
 }
 
@@ -1205,11 +1246,12 @@ int QRLCacheLogic<K, V, M>::remove(const K& key) {
   removeSteps(index, i, index.count(), index.spare(), i);
   cache_seam::stopPoint(cache_seam::kAfterIndexChange);
   setMarker(0);
-  adjustLive(0, blockBytes(base(), load<std::uint64_t>(base(), kEndField), old));
+  const std::uint64_t usedBefore = load<std::uint64_t>(base(), kUsedField);
   if (!dropRecord(old)) {
     damaged(kDamageLine, old);
     return -10;
   }
+  adjustLive(0, freedSince(usedBefore));
   return 0;
 }
 
